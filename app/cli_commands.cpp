@@ -1,0 +1,135 @@
+#include "cli_commands.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+
+#include "build_info.h"
+#include "common/doc.h"
+#include "common/files.h"
+#include "engine/diagnostics.h"
+#include "engine/parser.h"
+#include "risk/parser_xer.h"
+
+namespace corvalith::cli {
+namespace {
+
+constexpr const char* USAGE =
+    "usage: corvalith-cli <command> [arguments]\n"
+    "commands:\n"
+    "  --version            print the version\n"
+    "  tables FILE          list the tables of an XER file and its project summary\n";
+
+void print_doc(std::ostream& out, const Doc& doc)
+{
+    out << dump_json(doc, 2, false) << '\n';
+}
+
+int command_tables(const std::vector<std::string>& args, std::ostream& out, std::ostream&)
+{
+    const Arguments arguments = parse_arguments(args, {}, {});
+    if (arguments.positional.size() != 1)
+        throw ArgumentError{"tables takes exactly one FILE"};
+    const std::string& path = arguments.positional.front();
+    const engine::ScheduleReader reader = engine::parse_xer(path);
+
+    // All tables of the file, not only the ones the reader keeps.
+    const risk::XerTables tables = risk::read_xer_tables(risk::_decode(read_file_bytes(path)));
+    Doc listing = Doc::array();
+    for (const auto& table : tables.tables()) {
+        Doc entry = Doc::object();
+        entry["name"] = table->name();
+        Doc columns = Doc::array();
+        for (const auto& column : table->columns())
+            columns.push_back(std::string(column));
+        entry["columns"] = std::move(columns);
+        entry["row_count"] = table->size();
+        listing.push_back(std::move(entry));
+    }
+    Doc doc = Doc::object();
+    doc["tables"] = std::move(listing);
+    doc["project"] = engine::get_project_summary(reader);
+    print_doc(out, doc);
+    return EXIT_OK;
+}
+
+using Command = std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&)>;
+
+const std::map<std::string, Command>& commands()
+{
+    static const std::map<std::string, Command> table = {
+        {"tables", command_tables},
+    };
+    return table;
+}
+
+}  // namespace
+
+bool Arguments::has_flag(const std::string& name) const
+{
+    return std::find(flags.begin(), flags.end(), name) != flags.end();
+}
+
+const std::string* Arguments::option(const std::string& name) const
+{
+    const auto it = options.find(name);
+    return it == options.end() ? nullptr : &it->second;
+}
+
+Arguments parse_arguments(const std::vector<std::string>& args, const std::vector<std::string>& value_options,
+                          const std::vector<std::string>& flag_options)
+{
+    Arguments out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
+            if (std::find(flag_options.begin(), flag_options.end(), arg) != flag_options.end()) {
+                out.flags.push_back(arg);
+                continue;
+            }
+            if (std::find(value_options.begin(), value_options.end(), arg) == value_options.end())
+                throw ArgumentError{"unknown option " + arg};
+            if (i + 1 >= args.size())
+                throw ArgumentError{"option " + arg + " needs a value"};
+            out.options[arg] = args[++i];
+            continue;
+        }
+        out.positional.push_back(arg);
+    }
+    return out;
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.empty()) {
+        err << USAGE;
+        return EXIT_BAD_ARGUMENTS;
+    }
+    if (args.front() == "--version") {
+        out << "corvalith-cli " << build::VERSION;
+        if (*build::COMMIT)
+            out << " (" << build::COMMIT << ")";
+        out << '\n';
+        return EXIT_OK;
+    }
+    if (args.front() == "--help" || args.front() == "-h") {
+        out << USAGE;
+        return EXIT_OK;
+    }
+    const auto command = commands().find(args.front());
+    if (command == commands().end()) {
+        err << "corvalith-cli: unknown command '" << args.front() << "'\n" << USAGE;
+        return EXIT_BAD_ARGUMENTS;
+    }
+    try {
+        return command->second(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    } catch (const ArgumentError& e) {
+        err << "corvalith-cli " << args.front() << ": " << e.message << '\n' << USAGE;
+        return EXIT_BAD_ARGUMENTS;
+    } catch (const std::exception& e) {
+        err << "corvalith-cli: " << e.what() << '\n';
+        return EXIT_USER_ERROR;
+    }
+}
+
+}  // namespace corvalith::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace corvalith {
+
+// Every result record is an ordered document: keys print in the order they were set.
+// Absent is JSON null, distinct from 0 and "".
+using Doc = nlohmann::ordered_json;
+
+// JSON text of a document in the form our files and tools use: `indent` blanks per level (-1 for one line
+// with ", " and ": " separators), floats in their shortest round-trip form (5.0, 0.95, 1e-07), integers as
+// integers, and with `ascii_only` every character outside printable ASCII written as \uXXXX.
+// NaN and infinities, which JSON cannot hold, are written as null.
+std::string dump_json(const Doc& doc, int indent = 2, bool ascii_only = false);
+
+// Number of a document as a double; integers convert, anything else gives `fallback`.
+double number_or(const Doc& value, double fallback);
+
+}  // namespace corvalith

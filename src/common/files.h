@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace corvalith {
+
+// A failure the user can act on (a missing file, unreadable content, a bad setting). The message is written
+// for a scheduler and names the file.
+class UserError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole file as bytes. Throws UserError naming the path when it cannot be read.
+std::string read_file_bytes(const std::filesystem::path& path);
+
+// Writes bytes through a temporary file in the same folder and renames it over the target, so a crash or a full
+// disk never leaves a half-written file. Throws UserError on failure.
+void write_file_atomic(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace corvalith

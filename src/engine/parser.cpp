@@ -1,0 +1,229 @@
+#include "engine/parser.h"
+
+#include <unordered_set>
+
+#include "common/files.h"
+#include "engine/diagnostics.h"
+
+namespace corvalith::engine {
+namespace {
+
+using risk::XerColumns;
+using risk::XerRow;
+using risk::XerTable;
+
+const std::set<std::string> READER_TABLES = {"PROJECT", "CALENDAR", "TASK", "TASKPRED", "TASKRSRC", "RSRC", "PROJWBS"};
+
+std::optional<std::string_view> non_empty(std::optional<std::string_view> value)
+{
+    if (!value || value->empty())
+        return std::nullopt;
+    return value;
+}
+
+template <typename Fn>
+void for_rows(const risk::XerTables& tables, std::string_view name, Fn&& fn)
+{
+    if (const XerTable* table = tables.find(name))
+        for (const XerRow row : *table)
+            fn(row);
+}
+
+std::vector<Project> read_projects(const risk::XerTables& tables)
+{
+    std::vector<Project> out;
+    XerColumns c({"proj_id", "proj_short_name", "clndr_id", "last_recalc_date", "plan_start_date", "plan_end_date",
+                  "scd_end_date"});
+    for_rows(tables, "PROJECT", [&](const XerRow& row) {
+        out.push_back(Project{c.value(row, 0), c.value(row, 1), c.value(row, 2), non_empty(c.get(row, 3)),
+                              non_empty(c.get(row, 4)), non_empty(c.get(row, 5)), non_empty(c.get(row, 6)), row});
+    });
+    return out;
+}
+
+std::vector<Activity> read_activities(const risk::XerTables& tables)
+{
+    std::vector<Activity> out;
+    if (const XerTable* table = tables.find("TASK"))
+        out.reserve(table->size());
+    XerColumns c({"task_id", "task_code", "task_name", "clndr_id", "wbs_id", "proj_id", "task_type", "status_code",
+                  "cstr_type", "total_float_hr_cnt", "target_drtn_hr_cnt", "remain_drtn_hr_cnt", "phys_complete_pct",
+                  "early_start_date", "early_end_date", "late_start_date", "late_end_date", "act_start_date",
+                  "act_end_date", "target_start_date", "target_end_date", "cstr_date"});
+    for_rows(tables, "TASK", [&](const XerRow& row) {
+        out.push_back(Activity{
+            c.value(row, 0), c.value(row, 1), c.value(row, 2), c.value(row, 3), c.value(row, 4), c.value(row, 5),
+            non_empty(c.get(row, 6)), non_empty(c.get(row, 7)), non_empty(c.get(row, 8)),
+            risk::_num_opt(c.get(row, 9)), risk::_num_opt(c.get(row, 10)), risk::_num_opt(c.get(row, 11)),
+            risk::_num_opt(c.get(row, 12)),
+            risk::_date(c.get(row, 13)), risk::_date(c.get(row, 14)), risk::_date(c.get(row, 15)),
+            risk::_date(c.get(row, 16)), risk::_date(c.get(row, 17)), risk::_date(c.get(row, 18)),
+            risk::_date(c.get(row, 19)), risk::_date(c.get(row, 20)), risk::_date(c.get(row, 21)), row});
+    });
+    return out;
+}
+
+std::vector<Relationship> read_relationships(const risk::XerTables& tables)
+{
+    std::vector<Relationship> out;
+    if (const XerTable* table = tables.find("TASKPRED"))
+        out.reserve(table->size());
+    XerColumns c({"task_id", "pred_task_id", "pred_type", "lag_hr_cnt"});
+    for_rows(tables, "TASKPRED", [&](const XerRow& row) {
+        out.push_back(Relationship{c.value(row, 0), c.value(row, 1), c.value(row, 2), risk::_num_opt(c.get(row, 3)), row});
+    });
+    return out;
+}
+
+std::vector<Calendar> read_calendars(const risk::XerTables& tables)
+{
+    std::vector<Calendar> out;
+    XerColumns c({"clndr_id", "clndr_name", "day_hr_cnt", "default_flag"});
+    for_rows(tables, "CALENDAR", [&](const XerRow& row) {
+        out.push_back(Calendar{c.value(row, 0), c.value(row, 1), c.value(row, 2), c.value(row, 3), row});
+    });
+    return out;
+}
+
+std::vector<WbsElement> read_wbs(const risk::XerTables& tables)
+{
+    std::vector<WbsElement> out;
+    XerColumns c({"wbs_id", "wbs_name", "parent_wbs_id", "proj_id", "wbs_short_name"});
+    for_rows(tables, "PROJWBS", [&](const XerRow& row) {
+        out.push_back(WbsElement{c.value(row, 0), c.value(row, 1), c.value(row, 2), c.value(row, 3), c.value(row, 4), row});
+    });
+    return out;
+}
+
+struct ResourceInfo {
+    std::string_view type, name;
+};
+
+std::unordered_map<std::string_view, ResourceInfo> read_resources(const risk::XerTables& tables)
+{
+    std::unordered_map<std::string_view, ResourceInfo> out;
+    XerColumns c({"rsrc_id", "rsrc_type", "rsrc_name", "rsrc_short_name"});
+    for_rows(tables, "RSRC", [&](const XerRow& row) {
+        const std::string_view name = c.value(row, 2).empty() ? c.value(row, 3) : c.value(row, 2);
+        out[c.value(row, 0)] = ResourceInfo{c.value(row, 1), name};
+    });
+    return out;
+}
+
+std::vector<Assignment> read_assignments(const risk::XerTables& tables)
+{
+    const auto resources = read_resources(tables);
+    std::vector<Assignment> out;
+    if (const XerTable* table = tables.find("TASKRSRC"))
+        out.reserve(table->size());
+    XerColumns c({"task_id", "rsrc_id", "target_qty", "target_cost", "cost_per_qty", "rsrc_type", "target_start_date",
+                  "target_end_date"});
+    for_rows(tables, "TASKRSRC", [&](const XerRow& row) {
+        const std::string_view rsrc_id = c.value(row, 1);
+        const auto resource = resources.find(rsrc_id);
+        std::string_view type = c.value(row, 5);
+        if (type.empty() && resource != resources.end())
+            type = resource->second.type;
+        const std::string_view start = c.value(row, 6), end = c.value(row, 7);
+        out.push_back(Assignment{c.value(row, 0), rsrc_id, risk::_num_opt(c.get(row, 2)),
+                                 risk::_num_opt(c.get(row, 3)), risk::_num_opt(c.get(row, 4)), type,
+                                 resource != resources.end() ? resource->second.name : std::string_view{}, start, end,
+                                 risk::_date(start), risk::_date(end), row});
+    });
+    return out;
+}
+
+}  // namespace
+
+ScheduleReader::ScheduleReader()
+    : _data(std::make_shared<const Data>(
+          Data{std::make_shared<const risk::XerTables>(), {}, {}, {}, {}, {}, index_assignments({})}))
+{
+}
+
+std::shared_ptr<const ScheduleReader::AssignmentIndex> ScheduleReader::index_assignments(
+    std::vector<Assignment> in_file_order)
+{
+    auto index = std::make_shared<AssignmentIndex>();
+    // Stable grouping by task: each task's assignments stay in file order and sit next to each other.
+    std::unordered_map<std::string_view, std::size_t> count;
+    std::vector<std::string_view> first_seen;
+    for (const auto& a : in_file_order)
+        if (count[a.task_id]++ == 0)
+            first_seen.push_back(a.task_id);
+    std::size_t next = 0;
+    for (const auto& task_id : first_seen) {
+        index->range[task_id] = {next, next};
+        next += count[task_id];
+    }
+    index->list.reserve(in_file_order.size());
+    std::vector<std::optional<Assignment>> slots(in_file_order.size());
+    for (auto& a : in_file_order) {
+        auto& range = index->range[a.task_id];
+        slots[range.second++] = std::move(a);
+    }
+    for (auto& slot : slots)
+        index->list.push_back(std::move(*slot));
+    return index;
+}
+
+ScheduleReader ScheduleReader::from_text(std::string text)
+{
+    auto tables = std::make_shared<const risk::XerTables>(risk::read_xer_tables(std::move(text), &READER_TABLES));
+    auto data = std::make_shared<Data>();
+    data->tables = tables;
+    data->projects = read_projects(*tables);
+    data->activities = read_activities(*tables);
+    data->relationships = read_relationships(*tables);
+    data->calendars = read_calendars(*tables);
+    data->wbs = read_wbs(*tables);
+    data->assignments = index_assignments(read_assignments(*tables));
+    return ScheduleReader(std::move(data));
+}
+
+std::span<const Assignment> ScheduleReader::assignments(std::string_view task_id) const
+{
+    const auto it = _data->assignments->range.find(task_id);
+    if (it == _data->assignments->range.end())
+        return {};
+    return std::span<const Assignment>(_data->assignments->list).subspan(it->second.first,
+                                                                   it->second.second - it->second.first);
+}
+
+ScheduleReader ScheduleReader::filtered(const std::function<bool(const Activity&)>& keep) const
+{
+    auto data = std::make_shared<Data>();
+    data->tables = _data->tables;
+    data->projects = _data->projects;
+    data->calendars = _data->calendars;
+    data->wbs = _data->wbs;
+    std::unordered_set<std::string_view> kept;
+    for (const auto& activity : _data->activities)
+        if (keep(activity)) {
+            data->activities.push_back(activity);
+            kept.insert(activity.task_id);
+        }
+    for (const auto& relationship : _data->relationships)
+        if (kept.count(relationship.task_id) && kept.count(relationship.pred_task_id))
+            data->relationships.push_back(relationship);
+    data->assignments = _data->assignments;
+    return ScheduleReader(std::move(data));
+}
+
+ScheduleReader parse_xer(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw UserError("XER file not found: " + path.string());
+    try {
+        std::string text = risk::_decode(read_file_bytes(path));
+        if (text.find("%T") == std::string::npos)
+            throw UserError("Not a Primavera P6 XER export (no tables found): " + path.string());
+        return ScheduleReader::from_text(std::move(text));
+    } catch (const std::exception& e) {
+        DEFAULT_SINK.add("parser", "Reader raised " + failure_kind(e) + ": " + e.what(), path.filename().string());
+        throw;
+    }
+}
+
+}  // namespace corvalith::engine

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/dates.h"
+
+// The XER table layout: a P6 export is a text file of tab-separated lines; "%T" starts a table, "%F" names its
+// columns and every "%R" line is one row. The reader keeps one copy of the decoded text and hands out views of it.
+namespace corvalith::risk {
+
+class XerTable;
+
+// The columns of one "%F" line, each name once (at its first position).
+struct XerBlock {
+    std::vector<std::string_view> columns;
+    std::vector<std::uint32_t> slot_of_field;   // raw %F position -> index in `columns`
+    std::unordered_map<std::string_view, std::uint32_t> index;
+    int find(std::string_view column) const;    // -1 when the block has no such column
+};
+
+// One data row: a view of its table; valid while the XerTables it came from lives.
+class XerRow {
+public:
+    XerRow(const XerTable* table, std::size_t row) : _table(table), _row(row) {}
+
+    // The value of a column; absent when this row's "%F" line has no such column. Values are exactly as in the file.
+    std::optional<std::string_view> get(std::string_view column) const;
+    // The value of a column, empty text when the row has no such column.
+    std::string_view value(std::string_view column) const { return get(column).value_or(std::string_view{}); }
+
+    std::size_t size() const;                           // number of columns, in "%F" order
+    std::string_view column(std::size_t i) const;
+    std::string_view at(std::size_t i) const;           // value of the i-th column
+    const XerBlock& block() const;
+
+private:
+    const XerTable* _table;
+    std::size_t _row;
+};
+
+class XerTable {
+public:
+    explicit XerTable(std::string name) : _name(std::move(name)) {}
+
+    const std::string& name() const { return _name; }
+    std::size_t size() const { return _rows.size(); }
+    bool empty() const { return _rows.empty(); }
+    XerRow row(std::size_t i) const { return XerRow(this, i); }
+    // Every column name of the table in order of first appearance (a table given twice may name more).
+    std::vector<std::string_view> columns() const;
+
+    class iterator {
+    public:
+        iterator(const XerTable* table, std::size_t i) : _table(table), _i(i) {}
+        XerRow operator*() const { return XerRow(_table, _i); }
+        iterator& operator++() { ++_i; return *this; }
+        bool operator!=(const iterator& other) const { return _i != other._i; }
+    private:
+        const XerTable* _table;
+        std::size_t _i;
+    };
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, _rows.size()); }
+
+private:
+    friend class XerRow;
+    friend class XerReader;
+    struct Span { std::uint32_t offset, length; };
+    struct RowRef { std::uint32_t block, first; };
+
+    std::string _name;
+    const char* _text = nullptr;
+    std::vector<std::unique_ptr<XerBlock>> _blocks;
+    std::vector<RowRef> _rows;
+    std::vector<Span> _values;
+};
+
+// The tables of one file in the order their first "%T" line appears. Owns the text the rows point into.
+class XerTables {
+public:
+    const XerTable* find(std::string_view name) const;                 // null when the file has no such table
+    const std::vector<std::unique_ptr<XerTable>>& tables() const { return _tables; }
+    const std::string& text() const { return *_text; }
+
+private:
+    friend class XerReader;
+    std::shared_ptr<const std::string> _text;
+    std::vector<std::unique_ptr<XerTable>> _tables;
+};
+
+// Splits decoded XER text into tables. `wanted` limits the tables kept (absent: all). Never fails on malformed
+// content: other tags, short or long rows, rows before their "%F" line are absorbed. Text over 4 GiB throws
+// std::length_error.
+XerTables read_xer_tables(std::shared_ptr<const std::string> text, const std::set<std::string>* wanted = nullptr);
+XerTables read_xer_tables(std::string text, const std::set<std::string>* wanted = nullptr);
+
+// Bytes to UTF-8 text: UTF-8 (a leading byte-order mark dropped), else Windows-1252, else ISO-8859-1.
+std::string _decode(std::string bytes);
+
+// A P6 date-time: "%Y-%m-%d %H:%M", "%Y-%m-%d %H:%M:%S" or "%Y-%m-%d" after trimming blanks; absent otherwise.
+std::optional<DateTime> _date(std::optional<std::string_view> value);
+
+// A number in decimal or exponent notation (blanks allowed, nan/inf accepted); `default_value` for absent,
+// empty or unreadable text.
+double _num(std::optional<std::string_view> value, double default_value = 0.0);
+
+// Like _num, but absent for absent, empty or unreadable text.
+std::optional<double> _num_opt(std::optional<std::string_view> value);
+
+// Resolves a fixed list of column names against rows, caching the positions per "%F" block. Row-by-row lookups
+// of a few columns of a big table stay cheap.
+class XerColumns {
+public:
+    explicit XerColumns(std::vector<std::string_view> names) : _names(std::move(names)) {}
+    std::optional<std::string_view> get(const XerRow& row, std::size_t k);
+    std::string_view value(const XerRow& row, std::size_t k) { return get(row, k).value_or(std::string_view{}); }
+
+private:
+    std::vector<std::string_view> _names;
+    const XerBlock* _block = nullptr;
+    std::vector<int> _positions;
+};
+
+}  // namespace corvalith::risk
