@@ -237,6 +237,46 @@ std::optional<DateTime> parse_datetime(std::string_view text, std::string_view p
     return DateTime::from_civil(c);
 }
 
+std::optional<DateTime> parse_p6_datetime(std::string_view text)
+{
+    // Nearly every value in an export is "YYYY-MM-DD HH:MM"; read that form directly.
+    if (text.size() == 16 && text[4] == '-' && text[7] == '-' && text[10] == ' ' && text[13] == ':') {
+        int digits[12];
+        static constexpr int at[12] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15};
+        bool all_digits = true;
+        for (int k = 0; k < 12; ++k) {
+            digits[k] = text[static_cast<std::size_t>(at[k])] - '0';
+            all_digits = all_digits && digits[k] >= 0 && digits[k] <= 9;
+        }
+        if (all_digits)
+            return DateTime::from_civil(Civil{digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+                                              digits[4] * 10 + digits[5], digits[6] * 10 + digits[7],
+                                              digits[8] * 10 + digits[9], digits[10] * 10 + digits[11], 0});
+    }
+    Civil c;
+    std::size_t pos = 0;
+    const auto literal = [&](char expected) {
+        if (pos < text.size() && text[pos] == expected) {
+            ++pos;
+            return true;
+        }
+        return false;
+    };
+    if (!read_digits(text, pos, 4, 4, c.year) || !literal('-') || !read_digits(text, pos, 1, 2, c.month) ||
+        !literal('-') || !read_digits(text, pos, 1, 2, c.day))
+        return std::nullopt;
+    if (pos == text.size())
+        return DateTime::from_civil(c);
+    if (!literal(' ') || !read_digits(text, pos, 1, 2, c.hour) || !literal(':') ||
+        !read_digits(text, pos, 1, 2, c.minute))
+        return std::nullopt;
+    if (pos == text.size())
+        return DateTime::from_civil(c);
+    if (!literal(':') || !read_digits(text, pos, 1, 2, c.second) || pos != text.size())
+        return std::nullopt;
+    return DateTime::from_civil(c);
+}
+
 std::string format_datetime(const DateTime& value, std::string_view pattern)
 {
     const Date d = value.date();

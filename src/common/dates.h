@@ -58,6 +58,10 @@ inline Span operator-(const DateTime& a, const DateTime& b) { return Span{a.seco
 // and literal characters. The whole text must match; an impossible date or time gives absent.
 std::optional<DateTime> parse_datetime(std::string_view text, std::string_view pattern);
 
+// The date-time forms P6 writes, tried in this order: "%Y-%m-%d %H:%M", "%Y-%m-%d %H:%M:%S", "%Y-%m-%d" (the same
+// rules as parse_datetime, without the pattern interpreter: the loaders read millions of these).
+std::optional<DateTime> parse_p6_datetime(std::string_view text);
+
 // Formats with the codes %Y %m %d %H %M %S %b (Jan) %B (January) %a (Mon) %A (Monday) %y %j %%.
 std::string format_datetime(const DateTime& value, std::string_view pattern);
 std::string format_date(const Date& value, std::string_view pattern);

@@ -17,7 +17,10 @@ std::string read_file_bytes(const std::filesystem::path& path)
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec)
-        bytes.reserve(static_cast<std::size_t>(size));
+        bytes.resize(static_cast<std::size_t>(size));
+    std::size_t filled = ec ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+    bytes.resize(filled);
+    // A file that grew while being read, or one whose size is unknown (a pipe), is read on in chunks.
     char buffer[1 << 16];
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)

@@ -5,6 +5,10 @@
 #include <limits>
 #include <stdexcept>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/numbers.h"
 
 namespace corvalith::risk {
@@ -37,8 +41,20 @@ std::string_view XerRow::column(std::size_t i) const
 std::string_view XerRow::at(std::size_t i) const
 {
     const auto& ref = _table->_rows[_row];
-    const auto& span = _table->_values[ref.first + i];
-    return {_table->_text + span.offset, span.length};
+    return _table->field(ref, _table->_blocks[ref.block]->field_of_column[i]);
+}
+
+std::string_view XerTable::field(const RowRef& ref, std::uint32_t j) const
+{
+    if (j >= ref.present)
+        return {};
+    if (ref.wide) {
+        const Span& span = _wide[ref.first + j];
+        return {_text + span.offset, span.length};
+    }
+    const std::uint32_t start = _starts[ref.first + j];
+    const std::uint32_t end = static_cast<std::uint32_t>(_starts[ref.first + j + 1]) - 1;
+    return {_text + ref.line + start, end - start};
 }
 
 const XerBlock& XerRow::block() const
@@ -78,8 +94,6 @@ public:
     XerTables run()
     {
         const std::string& text = *_result._text;
-        if (text.size() > std::numeric_limits<std::uint32_t>::max())
-            throw std::length_error("XER text larger than 4 GiB");
         const char* p = text.data();
         const char* const end = p + text.size();
         while (p < end) {
@@ -108,10 +122,71 @@ private:
         }
     }
 
+    // The first TAB in [p, line_end), or line_end. Eight bytes at a time: fields are short, so a memchr call per
+    // field would cost more than the scan itself.
     static const char* field_end(const char* p, const char* line_end)
     {
-        const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(line_end - p)));
-        return tab ? tab : line_end;
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, tabs = 0x0909090909090909ULL;
+        while (line_end - p >= 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, p, 8);
+            const std::uint64_t x = chunk ^ tabs;
+            const std::uint64_t found = (x - ones) & ~x & 0x8080808080808080ULL;
+            if (found)
+                return p + (__builtin_ctzll(found) >> 3);
+            p += 8;
+        }
+        while (p < line_end && *p != '\t')
+            ++p;
+        return p;
+    }
+
+    // Collects the starts of the first `count` fields of [fields, line_end) in _fields and returns the end of the
+    // last one collected. The TABs of each 16 (or, without SSE2, eight) bytes are found at once; both masks are
+    // exact per byte, so every set bit is a real TAB.
+    const char* split_fields(const char* fields, const char* line_end, std::uint32_t count)
+    {
+        _fields.clear();
+        _fields.push_back(fields);
+        const char* q = fields;
+#ifdef __SSE2__
+        const __m128i tab = _mm_set1_epi8('\t');
+        while (line_end - q >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            auto tabs = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tab)));
+            while (tabs) {
+                const char* at = q + __builtin_ctz(tabs);
+                if (_fields.size() == count)
+                    return at;
+                _fields.push_back(at + 1);
+                tabs &= tabs - 1;
+            }
+            q += 16;
+        }
+#else
+        while (line_end - q >= 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, q, 8);
+            const std::uint64_t x = chunk ^ 0x0909090909090909ULL;
+            std::uint64_t tabs = ~(((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | x) & 0x8080808080808080ULL;
+            while (tabs) {
+                const char* at = q + (__builtin_ctzll(tabs) >> 3);
+                if (_fields.size() == count)
+                    return at;
+                _fields.push_back(at + 1);
+                tabs &= tabs - 1;
+            }
+            q += 8;
+        }
+#endif
+        for (; q < line_end; ++q) {
+            if (*q != '\t')
+                continue;
+            if (_fields.size() == count)
+                return q;
+            _fields.push_back(q + 1);
+        }
+        return line_end;
     }
 
     void start_table(bool has_fields, const char* fields, const char* line_end)
@@ -146,9 +221,13 @@ private:
             const char* e = field_end(p, line_end);
             const std::string_view name(p, static_cast<std::size_t>(e - p));
             const auto [it, inserted] = block->index.emplace(name, static_cast<std::uint32_t>(block->columns.size()));
-            if (inserted)
+            if (inserted) {
                 block->columns.push_back(name);
-            block->slot_of_field.push_back(it->second);
+                block->field_of_column.push_back(block->field_count);
+            } else {
+                block->field_of_column[it->second] = block->field_count;   // the last occurrence gives the value
+            }
+            ++block->field_count;
             if (e == line_end)
                 break;
             p = e + 1;
@@ -162,24 +241,33 @@ private:
     {
         if (!_table || !_block)
             return;
-        auto& values = _table->_values;
-        const std::size_t first = values.size();
-        if (first + _block->columns.size() > std::numeric_limits<std::uint32_t>::max())
-            throw std::length_error("XER table too large");
-        values.resize(first + _block->columns.size(), XerTable::Span{0, 0});
-        if (has_fields) {
-            const std::size_t raw_count = _block->slot_of_field.size();
-            const char* p = fields;
-            for (std::size_t j = 0; j < raw_count; ++j) {
-                const char* e = field_end(p, line_end);
-                values[first + _block->slot_of_field[j]] =
-                    XerTable::Span{static_cast<std::uint32_t>(p - _base), static_cast<std::uint32_t>(e - p)};
-                if (e == line_end)
-                    break;
-                p = e + 1;
-            }
+        const std::uint64_t line = static_cast<std::uint64_t>(fields - _base);
+        const std::uint32_t count = _block->field_count;
+        if (!has_fields || count == 0) {
+            _table->_rows.push_back(XerTable::RowRef{_block_index, 0, line, 0, false});
+            return;
         }
-        _table->_rows.push_back(XerTable::RowRef{_block_index, static_cast<std::uint32_t>(first)});
+        const bool wide = line_end - fields >= 0xFFFF;
+        const char* e = split_fields(fields, line_end, count);
+        const auto present = static_cast<std::uint32_t>(_fields.size());
+        if (wide) {
+            const auto first = static_cast<std::uint32_t>(_table->_wide.size());
+            for (std::uint32_t j = 0; j < present; ++j) {
+                const char* field_stop = j + 1 < present ? _fields[j + 1] - 1 : e;
+                _table->_wide.push_back(XerTable::Span{static_cast<std::uint64_t>(_fields[j] - _base),
+                                                       static_cast<std::uint32_t>(field_stop - _fields[j])});
+            }
+            _table->_rows.push_back(XerTable::RowRef{_block_index, first, line, present, true});
+            return;
+        }
+        auto& starts = _table->_starts;
+        const auto first = static_cast<std::uint32_t>(starts.size());
+        if (starts.size() + present + 1 > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("XER table too large");
+        for (const char* start : _fields)
+            starts.push_back(static_cast<std::uint16_t>(start - fields));
+        starts.push_back(static_cast<std::uint16_t>(e - fields + 1));   // one past the end of the last kept field
+        _table->_rows.push_back(XerTable::RowRef{_block_index, first, line, present, false});
     }
 
     const std::set<std::string>* _wanted;
@@ -188,6 +276,7 @@ private:
     XerTable* _table = nullptr;
     const XerBlock* _block = nullptr;
     std::uint32_t _block_index = 0;
+    std::vector<const char*> _fields;
 };
 
 XerTables read_xer_tables(std::shared_ptr<const std::string> text, const std::set<std::string>* wanted)
@@ -259,34 +348,82 @@ constexpr char32_t CP1252_HIGH[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
 
-void append_utf8(std::string& out, char32_t code)
+int utf8_length(char32_t code)
 {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : 3;
 }
 
-std::string decode_single_byte(const std::string& bytes, bool windows_1252)
+// Writes the UTF-8 form of `code` so that it ends just before `out`; returns the new write position.
+char* put_utf8_backwards(char* out, char32_t code)
 {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 16);
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80)
-            out.push_back(ch);
-        else if (windows_1252 && c < 0xA0)
-            append_utf8(out, CP1252_HIGH[c - 0x80]);
-        else
-            append_utf8(out, c);
+    if (code < 0x800) {
+        *--out = static_cast<char>(0x80 | (code & 0x3F));
+        *--out = static_cast<char>(0xC0 | (code >> 6));
+    } else {
+        *--out = static_cast<char>(0x80 | (code & 0x3F));
+        *--out = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *--out = static_cast<char>(0xE0 | (code >> 12));
     }
     return out;
+}
+
+char32_t single_byte_code(unsigned char c, bool windows_1252)
+{
+    return windows_1252 && c >= 0x80 && c < 0xA0 ? CP1252_HIGH[c - 0x80] : c;
+}
+
+bool is_undefined_in_1252(unsigned char c)
+{
+    return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+}
+
+// Re-encodes a single-byte text as UTF-8 inside its own buffer: grow it by the extra bytes, then fill it from the
+// back, so the file never sits in memory twice. Windows-1252 unless one of its five undefined bytes occurs; then
+// ISO-8859-1, which maps every byte.
+void decode_single_byte_in_place(std::string& bytes)
+{
+    std::size_t extra_1252 = 0, extra_latin1 = 0;
+    bool windows_1252 = true;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        if (n - i >= 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, data + i, 8);
+            if (!(chunk & 0x8080808080808080ULL)) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = data[i++];
+        if (c < 0x80)
+            continue;
+        windows_1252 = windows_1252 && !is_undefined_in_1252(c);
+        extra_1252 += static_cast<std::size_t>(utf8_length(single_byte_code(c, true)) - 1);
+        extra_latin1 += 1;
+    }
+    const std::size_t old_size = n;
+    bytes.resize(old_size + (windows_1252 ? extra_1252 : extra_latin1));
+    char* const base = bytes.data();
+    const char* in = base + old_size;
+    char* out = base + bytes.size();
+    while (in > base) {
+        if (in - base >= 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, in - 8, 8);
+            if (!(chunk & 0x8080808080808080ULL)) {
+                in -= 8;
+                out -= 8;
+                std::memcpy(out, &chunk, 8);   // the bytes are in the register already, so overlap is harmless
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(*--in);
+        if (c < 0x80)
+            *--out = static_cast<char>(c);
+        else
+            out = put_utf8_backwards(out, single_byte_code(c, windows_1252));
+    }
 }
 
 std::string_view trim_blanks(std::string_view text)
@@ -309,28 +446,15 @@ std::string _decode(std::string bytes)
             bytes.erase(0, 3);
         return bytes;
     }
-    bool windows_1252 = true;
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) {
-            windows_1252 = false;
-            break;
-        }
-    }
-    return decode_single_byte(bytes, windows_1252);
+    decode_single_byte_in_place(bytes);
+    return bytes;
 }
 
 std::optional<DateTime> _date(std::optional<std::string_view> value)
 {
     if (!value)
         return std::nullopt;
-    const std::string_view text = trim_blanks(*value);
-    if (text.empty())
-        return std::nullopt;
-    for (const std::string_view pattern : {"%Y-%m-%d %H:%M", "%Y-%m-%d %H:%M:%S", "%Y-%m-%d"})
-        if (auto parsed = parse_datetime(text, pattern))
-            return parsed;
-    return std::nullopt;
+    return parse_p6_datetime(trim_blanks(*value));
 }
 
 double _num(std::optional<std::string_view> value, double default_value)

@@ -20,9 +20,10 @@ class XerTable;
 // The columns of one "%F" line, each name once (at its first position).
 struct XerBlock {
     std::vector<std::string_view> columns;
-    std::vector<std::uint32_t> slot_of_field;   // raw %F position -> index in `columns`
+    std::vector<std::uint32_t> field_of_column;  // index in `columns` -> raw %F position of its last occurrence
+    std::uint32_t field_count = 0;               // raw %F positions, duplicates included
     std::unordered_map<std::string_view, std::uint32_t> index;
-    int find(std::string_view column) const;    // -1 when the block has no such column
+    int find(std::string_view column) const;     // -1 when the block has no such column
 };
 
 // One data row: a view of its table; valid while the XerTables it came from lives.
@@ -72,14 +73,23 @@ public:
 private:
     friend class XerRow;
     friend class XerReader;
-    struct Span { std::uint32_t offset, length; };
-    struct RowRef { std::uint32_t block, first; };
+    // A row keeps where its line starts and where each of its fields starts, relative to the line (two bytes a
+    // field), plus one entry past the end of the last kept field. Lines of 64 KiB or more keep absolute spans.
+    struct RowRef {
+        std::uint32_t block, first;
+        std::uint64_t line;
+        std::uint32_t present;      // fields present on the line, at most the block's field count
+        bool wide;
+    };
+    struct Span { std::uint64_t offset; std::uint32_t length; };
+    std::string_view field(const RowRef& ref, std::uint32_t j) const;
 
     std::string _name;
     const char* _text = nullptr;
     std::vector<std::unique_ptr<XerBlock>> _blocks;
     std::vector<RowRef> _rows;
-    std::vector<Span> _values;
+    std::vector<std::uint16_t> _starts;
+    std::vector<Span> _wide;
 };
 
 // The tables of one file in the order their first "%T" line appears. Owns the text the rows point into.
@@ -96,8 +106,7 @@ private:
 };
 
 // Splits decoded XER text into tables. `wanted` limits the tables kept (absent: all). Never fails on malformed
-// content: other tags, short or long rows, rows before their "%F" line are absorbed. Text over 4 GiB throws
-// std::length_error.
+// content: other tags, short or long rows, rows before their "%F" line are absorbed.
 XerTables read_xer_tables(std::shared_ptr<const std::string> text, const std::set<std::string>* wanted = nullptr);
 XerTables read_xer_tables(std::string text, const std::set<std::string>* wanted = nullptr);
 

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/files.h"
+#include "engine/calendars.h"
+#include "engine/diagnostics.h"
+#include "engine/parser.h"
+
+using namespace corvalith;
+using namespace corvalith::engine;
+
+namespace {
+
+// A small schedule: two calendars (8 h default, 10 h), three activities, two relationships, assignments.
+const char* const SMALL =
+    "ERMHDR\t19.12\n"
+    "%T\tPROJECT\n%F\tproj_id\tproj_short_name\tlast_recalc_date\tclndr_id\n%R\t1\tDEMO\t2024-03-04 08:00\t10\n"
+    "%T\tCALENDAR\n%F\tclndr_id\tclndr_name\tday_hr_cnt\tdefault_flag\n"
+    "%R\t10\tFive day\t8\tY\n%R\t20\tTen hour\t10\tN\n%R\t30\tBroken\t\tN\n"
+    "%T\tTASK\n%F\ttask_id\ttask_code\ttask_name\tclndr_id\ttask_type\ttotal_float_hr_cnt\ttarget_drtn_hr_cnt\t"
+    "early_start_date\tcstr_type\n"
+    "%R\t100\tA100\tStart\t10\tTT_Mile\t0\t\t2024-03-04 08:00\t\n"
+    "%R\t101\tA101\tPour\t20\tTT_Task\t80\tbad\tnot a date\tCS_MSOA\n"
+    "%R\t102\tA102\tCure\t30\tTT_Task\t\t16\t2024-03-06\t\n"
+    "%T\tTASKPRED\n%F\ttask_id\tpred_task_id\tpred_type\tlag_hr_cnt\n%R\t101\t100\tPR_FS\t\n%R\t102\t101\t\t-8\n"
+    "%T\tRSRC\n%F\trsrc_id\trsrc_name\trsrc_short_name\trsrc_type\n%R\t5\t\tCREW\tRT_Labor\n%R\t6\tCrane\tCR\tRT_Equip\n"
+    "%T\tTASKRSRC\n%F\ttask_id\trsrc_id\ttarget_qty\ttarget_cost\trsrc_type\ttarget_start_date\n"
+    "%R\t101\t5\t40\t1000\t\t2024-03-05 08:00\n%R\t102\t6\t8\t\tRT_Mat\t2024-03-0x\n%R\t101\t6\t2\t\t\t\n"
+    "%E\n";
+
+}  // namespace
+
+TEST(ScheduleReader, ConvertsFieldsOnce)
+{
+    const auto reader = ScheduleReader::from_text(SMALL);
+    ASSERT_EQ(reader.activities().size(), 3u);
+    const Activity& pour = reader.activities()[1];
+    EXPECT_EQ(pour.task_code, "A101");
+    EXPECT_EQ(pour.total_float_hr_cnt, 80.0);
+    EXPECT_FALSE(pour.target_drtn_hr_cnt.has_value());   // unreadable numbers are absent
+    EXPECT_FALSE(pour.early_start_date.has_value());     // so are unreadable dates
+    EXPECT_EQ(pour.cstr_type, std::optional<std::string_view>("CS_MSOA"));
+    EXPECT_FALSE(reader.activities()[0].cstr_type.has_value());   // empty codes are absent
+    EXPECT_EQ(reader.activities()[2].early_start_date->text(), "2024-03-06 00:00:00");
+
+    ASSERT_EQ(reader.relationships().size(), 2u);
+    EXPECT_FALSE(reader.relationships()[0].lag_hr_cnt.has_value());
+    EXPECT_EQ(reader.relationships()[1].pred_type, "");
+    EXPECT_EQ(reader.relationships()[1].lag_hr_cnt, -8.0);
+    EXPECT_EQ(reader.projects()[0].last_recalc_date, std::optional<std::string_view>("2024-03-04 08:00"));
+}
+
+TEST(ScheduleReader, AssignmentsByActivityWithResourceFallbacks)
+{
+    const auto reader = ScheduleReader::from_text(SMALL);
+    const auto pour = reader.assignments("101");
+    ASSERT_EQ(pour.size(), 2u);
+    EXPECT_EQ(pour[0].resource, "CREW");        // no rsrc_name: the short name
+    EXPECT_EQ(pour[0].rsrc_type, "RT_Labor");   // empty on the assignment: the resource's type
+    EXPECT_EQ(pour[0].target_cost, 1000.0);
+    EXPECT_EQ(pour[1].resource, "Crane");
+    EXPECT_TRUE(pour[1].target_start_text.empty());
+    const auto cure = reader.assignments("102");
+    ASSERT_EQ(cure.size(), 1u);
+    EXPECT_EQ(cure[0].rsrc_type, "RT_Mat");
+    EXPECT_EQ(cure[0].target_start_text, "2024-03-0x");   // kept as read, so callers can tell unreadable from empty
+    EXPECT_FALSE(cure[0].target_start_date.has_value());
+    EXPECT_TRUE(reader.assignments("100").empty());
+    EXPECT_TRUE(reader.assignments("nope").empty());
+}
+
+TEST(ScheduleReader, FilteredKeepsRelationshipsBetweenKeptActivities)
+{
+    const auto reader = ScheduleReader::from_text(SMALL);
+    const auto window = reader.filtered([](const Activity& a) { return a.task_id != "100"; });
+    ASSERT_EQ(window.activities().size(), 2u);
+    EXPECT_EQ(window.activities()[0].task_id, "101");
+    ASSERT_EQ(window.relationships().size(), 1u);
+    EXPECT_EQ(window.relationships()[0].pred_task_id, "101");
+    EXPECT_EQ(window.assignments("101").size(), 2u);
+    EXPECT_EQ(window.projects().size(), 1u);
+    EXPECT_EQ(reader.activities().size(), 3u);   // the source is untouched
+}
+
+TEST(CalendarMap, ConvertsWithEachActivitysCalendar)
+{
+    const auto reader = ScheduleReader::from_text(SMALL);
+    const CalendarMap calendars(reader);
+    const auto& activities = reader.activities();
+    EXPECT_EQ(calendars.default_hpd(), 8.0);
+    EXPECT_EQ(calendars.default_calendar_id(), std::optional<std::string>("10"));
+    EXPECT_EQ(calendars.to_days(80.0, activities[1]), 8.0);          // 10-hour calendar
+    EXPECT_EQ(calendars.days_to_hours(44.0, activities[1]), 440.0);
+    EXPECT_EQ(calendars.to_days(16.0, activities[2]), 2.0);           // 0-hour calendar: default hours
+    EXPECT_EQ(calendars.to_days(std::nullopt, activities[1]), 0.0);
+    EXPECT_EQ(calendars.to_days(12.0), 1.5);
+    EXPECT_EQ(calendars.hours_per_day(TaskRef("", "101")), 10.0);     // calendar found through the task id
+    EXPECT_EQ(calendars.hours_per_day(TaskRef("99", "")), 8.0);
+    EXPECT_EQ(calendars.to_default_days(20.0), 2.5);
+}
+
+TEST(CalendarMap, DefaultsAndModalHours)
+{
+    struct Case { const char* name; std::string calendars; std::string tasks; double default_hpd; double modal; };
+    const std::string header = "%T\tCALENDAR\n%F\tclndr_id\tday_hr_cnt\tdefault_flag\n";
+    const std::string task_header = "%T\tTASK\n%F\ttask_id\tclndr_id\n";
+    const Case cases[] = {
+        {"no calendars", "", task_header + "%R\t1\t5\n", 8.0, 8.0},
+        {"no Y flag: the first is default", header + "%R\t1\t10\tN\n%R\t2\t6\tN\n", "", 10.0, 10.0},
+        {"lower-case y counts", header + "%R\t1\t10\tN\n%R\t2\t6\ty\n", "", 6.0, 6.0},
+        {"default with 0 hours keeps 8", header + "%R\t1\t0\tY\n", "", 8.0, 8.0},
+        {"most used calendar wins", header + "%R\t1\t8\tY\n%R\t2\t10\tN\n",
+         task_header + "%R\t1\t1\n%R\t2\t2\n%R\t3\t2\n", 8.0, 10.0},
+        {"tie: first met wins", header + "%R\t1\t8\tY\n%R\t2\t10\tN\n", task_header + "%R\t1\t2\n%R\t2\t1\n", 8.0, 10.0},
+        {"unknown modal calendar falls to the next", header + "%R\t1\t9\tY\n%R\t2\t10\tN\n",
+         task_header + "%R\t1\t7\n%R\t2\t7\n%R\t3\t2\n", 9.0, 10.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CalendarMap calendars(ScheduleReader::from_text(c.calendars + c.tasks));
+        EXPECT_EQ(calendars.default_hpd(), c.default_hpd);
+        EXPECT_EQ(calendars.modal_hpd(), c.modal);
+    }
+}
+
+TEST(WarningSink, KeepsTheLatestLinesInOrder)
+{
+    WarningSink sink;
+    for (int i = 0; i < 501; ++i)
+        sink.add("cost", "line " + std::to_string(i));
+    EXPECT_EQ(sink.count(), 500u);
+    const auto lines = sink.all();
+    EXPECT_EQ(lines.front(), "[cost] line 1");
+    EXPECT_EQ(lines.back(), "[cost] line 500");
+    sink.clear();
+    sink.add("manpower", "Skipped resource assignment: x", "A100");
+    EXPECT_EQ(sink.all().front(), "[manpower] Skipped resource assignment: x  (item: A100)");
+}
+
+TEST(WarningSink, GuardedAndSafeIterSkipFailures)
+{
+    WarningSink sink;
+    const int value = guarded("gao", []() -> int { throw std::invalid_argument("bad weight"); }, &sink);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(sink.all().back(), "[gao] invalid_argument: bad weight");
+
+    const auto reader = ScheduleReader::from_text(SMALL);
+    std::vector<std::string> handled;
+    safe_iter(reader.activities(), "dcma14 #9",
+              [&](const Activity& a) {
+                  if (a.task_code == "A101")
+                      throw std::runtime_error("boom");
+                  handled.emplace_back(a.task_code);
+              },
+              &sink);
+    EXPECT_EQ(handled, (std::vector<std::string>{"A100", "A102"}));
+    EXPECT_EQ(sink.all().back(), "[dcma14 #9] Skipped: runtime_error: boom  (item: A101)");
+
+    const std::vector<int> plain = {1, 2};
+    safe_iter(plain, "x", [](int v) { if (v == 2) throw UserError("no"); }, &sink);
+    EXPECT_EQ(sink.all().back(), "[x] Skipped: UserError: no  (item: #1)");
+}
+
+TEST(ProjectSummary, FirstProjectOrUnknown)
+{
+    EXPECT_EQ(dump_json(get_project_summary(ScheduleReader::from_text(SMALL)), -1),
+              "{\"project_name\": \"DEMO\", \"data_date\": \"2024-03-04 08:00\", \"activity_count\": 3, "
+              "\"relationship_count\": 2}");
+    EXPECT_EQ(dump_json(get_project_summary(ScheduleReader()), -1),
+              "{\"project_name\": \"Unknown\", \"data_date\": \"Unknown\", \"activity_count\": 0, "
+              "\"relationship_count\": 0}");
+}
+
+TEST(ParseXer, MissingPathsAndUnreadableContent)
+{
+    DEFAULT_SINK.clear();
+    const auto folder = std::filesystem::temp_directory_path();
+    for (const std::string& path : {std::string("/no/such/file.xer"), folder.string()}) {
+        try {
+            parse_xer(path);
+            FAIL() << "expected a failure for " << path;
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()), "XER file not found: " + path);
+        }
+    }
+    EXPECT_EQ(DEFAULT_SINK.count(), 0u);   // a missing file adds no warning
+
+    const auto garbage = folder / "corvalith-garbage-test.xer";
+    std::ofstream(garbage, std::ios::binary) << std::string("\x00\x01\xff garbage\n", 12);
+    EXPECT_THROW(parse_xer(garbage), UserError);
+    ASSERT_EQ(DEFAULT_SINK.count(), 1u);
+    EXPECT_EQ(DEFAULT_SINK.all().front().rfind("[parser] Reader raised UserError: Not a Primavera P6 XER export", 0), 0u);
+    EXPECT_NE(DEFAULT_SINK.all().front().find("(item: corvalith-garbage-test.xer)"), std::string::npos);
+    std::filesystem::remove(garbage);
+}
+
+TEST(ParseXer, EachLoadStartsFresh)
+{
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto first = folder / "corvalith-fresh-1.xer", second = folder / "corvalith-fresh-2.xer";
+    std::ofstream(first) << SMALL;
+    std::ofstream(second) << "%T\tTASK\n%F\ttask_id\n%R\t1\n";
+    const auto a = parse_xer(first);
+    const auto b = parse_xer(second);
+    EXPECT_EQ(a.relationships().size(), 2u);
+    EXPECT_TRUE(b.relationships().empty());
+    EXPECT_EQ(b.activities().size(), 1u);
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+}

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "common/files.h"
+#include "engine/diagnostics.h"
+#include "engine/parser.h"
+
+using namespace corvalith;
+
+namespace {
+
+std::vector<std::filesystem::path> real_xer_files()
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(CORVALITH_REAL_FIXTURES))
+        if (entry.path().extension() == ".xer")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Counts "%R" lines per table straight from the bytes, independently of the reader.
+std::map<std::string, std::size_t> count_rows(const std::filesystem::path& path)
+{
+    std::map<std::string, std::size_t> counts;
+    std::istringstream lines(read_file_bytes(path));
+    std::string line, table;
+    while (std::getline(lines, line)) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("%T\t", 0) == 0)
+            table = line.substr(3);
+        else if (line.rfind("%R", 0) == 0 && (line.size() == 2 || line[2] == '\t'))
+            ++counts[table];
+    }
+    return counts;
+}
+
+}  // namespace
+
+TEST(RealFiles, EveryExportLoadsWithItsRowCounts)
+{
+    const auto files = real_xer_files();
+    ASSERT_GE(files.size(), 10u);
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const auto counts = count_rows(path);
+        const auto count = [&](const char* table) { return counts.count(table) ? counts.at(table) : 0u; };
+        const auto reader = engine::parse_xer(path);
+        EXPECT_EQ(reader.activities().size(), count("TASK"));
+        EXPECT_EQ(reader.relationships().size(), count("TASKPRED"));
+        EXPECT_EQ(reader.calendars().size(), count("CALENDAR"));
+        EXPECT_EQ(reader.projects().size(), count("PROJECT"));
+        EXPECT_EQ(reader.wbs().size(), count("PROJWBS"));
+        EXPECT_EQ(reader.assignment_count(), count("TASKRSRC"));
+        EXPECT_GT(reader.activities().size(), 0u);
+        for (const auto& activity : reader.activities())
+            ASSERT_FALSE(activity.task_id.empty());
+    }
+}
+
+TEST(RealFiles, KnownValuesFromTheManifest)
+{
+    const std::filesystem::path dir = CORVALITH_REAL_FIXTURES;
+    const auto hotel = engine::parse_xer(dir / "xerviewer-hotel-project.xer");
+    EXPECT_EQ(dump_json(engine::get_project_summary(hotel), -1),
+              "{\"project_name\": \"DS\", \"data_date\": \"2013-01-20 00:00\", \"activity_count\": 4236, "
+              "\"relationship_count\": 7586}");
+    double cost = 0;
+    for (const auto& activity : hotel.activities())
+        for (const auto& assignment : hotel.assignments(activity.task_id))
+            cost += assignment.target_cost.value_or(0.0);
+    EXPECT_NEAR(cost, 601874.78, 0.01);
+
+    // The re-saved file has rows shorter than their %F line: the missing values read as empty.
+    const auto short_rows = engine::parse_xer(dir / "mpxj-TwentyFourHourCalendar.xer");
+    ASSERT_EQ(short_rows.activities().size(), 1u);
+    EXPECT_FALSE(short_rows.activities()[0].task_code.empty());
+}
