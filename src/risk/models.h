@@ -88,22 +88,28 @@ public:
 
     std::size_t size() const { return _entries.size(); }
     bool empty() const { return _entries.empty(); }
-    bool contains(std::string_view key) const { return _index.find(key) != _index.end(); }
+    bool contains(std::string_view key) const { return position(key).has_value(); }
 
     // Null when the key is not set.
     const Value* find(std::string_view key) const
     {
-        const auto it = _index.find(key);
-        return it == _index.end() ? nullptr : &_entries[it->second].second;
+        const auto at = position(key);
+        return at ? &_entries[*at].second : nullptr;
     }
     Value* find(std::string_view key)
     {
-        const auto it = _index.find(key);
-        return it == _index.end() ? nullptr : &_entries[it->second].second;
+        const auto at = position(key);
+        return at ? &_entries[*at].second : nullptr;
     }
     // Position of the key in insertion order, absent when not set.
     std::optional<std::size_t> position(std::string_view key) const
     {
+        if (_index.empty()) {
+            for (std::size_t i = 0; i < _entries.size(); ++i)
+                if (_entries[i].first == key)
+                    return i;
+            return std::nullopt;
+        }
         const auto it = _index.find(key);
         return it == _index.end() ? std::nullopt : std::optional<std::size_t>(it->second);
     }
@@ -117,10 +123,14 @@ public:
 
     Value& set(std::string key, Value value)
     {
-        const auto it = _index.find(key);
-        if (it != _index.end())
-            return _entries[it->second].second = std::move(value);
-        _index.emplace(key, _entries.size());
+        if (const auto at = position(key))
+            return _entries[*at].second = std::move(value);
+        if (!_index.empty() || _entries.size() >= SMALL) {
+            if (_index.empty())
+                for (std::size_t i = 0; i < _entries.size(); ++i)
+                    _index.emplace(_entries[i].first, i);
+            _index.emplace(key, _entries.size());
+        }
         _entries.emplace_back(std::move(key), std::move(value));
         return _entries.back().second;
     }
@@ -134,7 +144,8 @@ public:
     void reserve(std::size_t n)
     {
         _entries.reserve(n);
-        _index.reserve(n);
+        if (n > SMALL)
+            _index.reserve(n);
     }
 
     const std::vector<Entry>& entries() const { return _entries; }
@@ -146,6 +157,8 @@ public:
     bool operator==(const OrderedMap& other) const { return _entries == other._entries; }
 
 private:
+    // Small maps (an activity's codes) are searched in order; larger ones keep a hash index.
+    static constexpr std::size_t SMALL = 8;
     std::vector<Entry> _entries;
     StringMap<std::size_t> _index;
 };

@@ -1,0 +1,435 @@
+#include "risk/parser_xml.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <pugixml.hpp>
+
+#include "common/files.h"
+#include "common/numbers.h"
+#include "risk/parser_xer.h"
+#include "risk/xer_schedule.h"
+
+namespace corvalith::risk {
+
+namespace {
+
+std::string_view local_name(const pugi::xml_node& node)
+{
+    const std::string_view name = node.name();
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::string_view trim(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The trimmed text of the first direct child named `name`; empty when there is none.
+std::string_view field(const pugi::xml_node& node, std::string_view name)
+{
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && local_name(child) == name)
+            return trim(child.child_value());
+    return {};
+}
+
+// The first of several fields that is not empty.
+std::string_view field_or(const pugi::xml_node& node, std::string_view name, std::string_view fallback)
+{
+    const std::string_view value = field(node, name);
+    return value.empty() ? field(node, fallback) : value;
+}
+
+std::string_view attribute(const pugi::xml_node& node, std::string_view name)
+{
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        std::string_view attribute_name = a.name();
+        const std::size_t colon = attribute_name.rfind(':');
+        if (colon != std::string_view::npos)
+            attribute_name = attribute_name.substr(colon + 1);
+        if (attribute_name == name)
+            return trim(a.value());
+    }
+    return {};
+}
+
+// Every element of the subtree (the node itself included) named `name`, in document order.
+template <typename Visit>
+void each_element(const pugi::xml_node& root, std::string_view name, Visit visit)
+{
+    if (root.type() == pugi::node_element && local_name(root) == name)
+        visit(root);
+    pugi::xml_node node = root.first_child();
+    while (node && node != root) {
+        if (node.type() == pugi::node_element && local_name(node) == name)
+            visit(node);
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != root && !node.next_sibling())
+            node = node.parent();
+        if (node != root)
+            node = node.next_sibling();
+    }
+}
+
+std::optional<std::string> text_or_absent(std::string_view value)
+{
+    return value.empty() ? std::nullopt : std::optional<std::string>(value);
+}
+
+double number(std::string_view text, double fallback = 0.0)
+{
+    return _num(text, fallback);
+}
+
+bool digits(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+int to_int(std::string_view text)
+{
+    int value = 0;
+    for (char c : text)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+// The general ISO 8601 forms: 2024-03-04 or 20240304, then optionally a separator and 07, 07:00, 07:00:00 or
+// 070000, a fraction and a zone; the fraction and the zone are dropped.
+std::optional<DateTime> iso_date(std::string_view text)
+{
+    Civil c;
+    std::string_view rest;
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && digits(text.substr(0, 4)) &&
+        digits(text.substr(5, 2)) && digits(text.substr(8, 2))) {
+        c = {to_int(text.substr(0, 4)), to_int(text.substr(5, 2)), to_int(text.substr(8, 2))};
+        rest = text.substr(10);
+    } else if (text.size() >= 8 && digits(text.substr(0, 8))) {
+        c = {to_int(text.substr(0, 4)), to_int(text.substr(4, 2)), to_int(text.substr(6, 2))};
+        rest = text.substr(8);
+    } else {
+        return std::nullopt;
+    }
+    if (!rest.empty()) {
+        std::string_view time = rest.substr(1);
+        const std::size_t zone = time.find_first_of("Z+-");
+        if (zone != std::string_view::npos)
+            time = time.substr(0, zone);
+        const std::size_t fraction = time.find_first_of(".,");
+        if (fraction != std::string_view::npos) {
+            if (!digits(time.substr(fraction + 1)))
+                return std::nullopt;
+            time = time.substr(0, fraction);
+        }
+        std::string compact;
+        for (char ch : time)
+            if (ch != ':')
+                compact += ch;
+        const bool colons_ok = time.find(':') == std::string_view::npos ||
+                               (time.size() == 5 && time[2] == ':') ||
+                               (time.size() == 8 && time[2] == ':' && time[5] == ':');
+        if (!colons_ok || !digits(compact) || (compact.size() != 2 && compact.size() != 4 && compact.size() != 6))
+            return std::nullopt;
+        c.hour = to_int(compact.substr(0, 2));
+        c.minute = compact.size() >= 4 ? to_int(compact.substr(2, 2)) : 0;
+        c.second = compact.size() == 6 ? to_int(compact.substr(4, 2)) : 0;
+    }
+    return DateTime::from_civil(c);
+}
+
+TaskType xml_task_type(std::string_view text)
+{
+    if (text == "Start Milestone" || text == "Finish Milestone")
+        return TaskType::MILESTONE;
+    if (text == "Level of Effort")
+        return TaskType::LOE;
+    if (text == "WBS Summary")
+        return TaskType::WBS_SUMMARY;
+    return TaskType::TASK;
+}
+
+TaskStatus xml_status(std::string_view text)
+{
+    if (text == "In Progress")
+        return TaskStatus::IN_PROGRESS;
+    if (text == "Completed")
+        return TaskStatus::COMPLETED;
+    return TaskStatus::NOT_STARTED;
+}
+
+std::optional<RelType> xml_rel_type(std::string_view text)
+{
+    if (text == "Finish to Start" || text == "FS")
+        return RelType::FS;
+    if (text == "Start to Start" || text == "SS")
+        return RelType::SS;
+    if (text == "Finish to Finish" || text == "FF")
+        return RelType::FF;
+    if (text == "Start to Finish" || text == "SF")
+        return RelType::SF;
+    return std::nullopt;
+}
+
+std::optional<ConstraintType> xml_constraint(std::string_view text)
+{
+    static constexpr std::pair<std::string_view, ConstraintType> names[] = {
+        {"Start On", ConstraintType::START_ON},
+        {"Start On or After", ConstraintType::START_ON_OR_AFTER},
+        {"Start On or Before", ConstraintType::START_ON_OR_BEFORE},
+        {"Finish On", ConstraintType::FINISH_ON},
+        {"Finish On or After", ConstraintType::FINISH_ON_OR_AFTER},
+        {"Finish On or Before", ConstraintType::FINISH_ON_OR_BEFORE},
+        {"Mandatory Start", ConstraintType::MANDATORY_START},
+        {"Mandatory Finish", ConstraintType::MANDATORY_FINISH},
+        {"As Late As Possible", ConstraintType::AS_LATE_AS_POSSIBLE}};
+    for (const auto& [name, type] : names)
+        if (name == text)
+            return type;
+    return std::nullopt;
+}
+
+std::optional<int> xml_weekday(std::string_view text)
+{
+    static constexpr std::string_view days[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+                                                "Friday", "Saturday", "Sunday"};
+    for (int i = 0; i < 7; ++i)
+        if (days[i] == text)
+            return i;
+    return std::nullopt;
+}
+
+bool contains_elapsed(std::string_view name)
+{
+    std::string lower(name);
+    for (char& ch : lower)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch + 32);
+    return lower.find("elapsed") != std::string::npos;
+}
+
+// Calendars keep "HoursPerDay"; a missing, zero, negative or non-finite value means 8.
+Calendar build_calendar(const pugi::xml_node& node, std::string_view key)
+{
+    Calendar calendar;
+    calendar.clndr_id = std::string(key);
+    calendar.name = std::string(field(node, "Name"));
+    const double hours = number(field(node, "HoursPerDay"), 8.0);
+    calendar.hours_per_day = std::isfinite(hours) && hours > 0.0 ? hours : 8.0;
+
+    std::set<int> weekdays;
+    each_element(node, "StandardWorkHours", [&](const pugi::xml_node& day) {
+        const auto weekday = xml_weekday(field(day, "DayOfWeek"));
+        if (!weekday)
+            return;
+        bool works = false;
+        each_element(day, "WorkTime", [&](const pugi::xml_node& time) {
+            works = works || !field(time, "Start").empty() || !field(time, "Finish").empty() ||
+                    !attribute(time, "Start").empty() || !attribute(time, "Finish").empty();
+        });
+        if (works)
+            weekdays.insert(*weekday);
+    });
+    calendar.work_weekdays = weekdays.empty() ? std::set<int>{0, 1, 2, 3, 4} : weekdays;
+
+    // Every holiday-or-exception date is a holiday, whatever work times it lists.
+    each_element(node, "HolidayOrException", [&](const pugi::xml_node& entry) {
+        std::string_view text = field(entry, "Date");
+        if (text.empty())
+            text = attribute(entry, "Date");
+        if (const auto date = parse_xml_date(text))
+            calendar.holidays.insert(date->date());
+    });
+
+    if (calendar.hours_per_day >= 24.0 || contains_elapsed(calendar.name)) {
+        calendar.work_weekdays = {0, 1, 2, 3, 4, 5, 6};
+        calendar.holidays.clear();
+        calendar.pattern = "elapsed";
+    } else {
+        calendar.pattern = std::to_string(calendar.work_weekdays.size()) + "x" +
+                           fixed(round_half_even(calendar.hours_per_day, 0), 0);
+    }
+    return calendar;
+}
+
+ProjectInfo build_project(const pugi::xml_node& root)
+{
+    ProjectInfo project;
+    pugi::xml_node node;
+    each_element(root, "Project", [&](const pugi::xml_node& found) {
+        if (!node)
+            node = found;
+    });
+    if (!node)
+        return project;
+    project.proj_id = std::string(field(node, "ObjectId"));
+    project.name = std::string(field_or(node, "Name", "Id"));
+    project.plan_start_date = parse_xml_date(field(node, "PlannedStartDate"));
+    project.scheduled_finish_date = parse_xml_date(field_or(node, "ScheduledFinishDate", "FinishDate"));
+    project.data_date = parse_xml_date(field_or(node, "DataDate", "CurrentDataDate"));
+    project.default_clndr_id = text_or_absent(field(node, "ActivityDefaultCalendarObjectId"));
+    return project;
+}
+
+std::optional<DateTime> date_or(const pugi::xml_node& node, std::string_view name, std::string_view fallback)
+{
+    return parse_xml_date(field_or(node, name, fallback));
+}
+
+Activity build_activity(const pugi::xml_node& node, const Schedule& schedule, double default_hours)
+{
+    Activity a;
+    a.task_id = std::string(field(node, "ObjectId"));
+    a.task_code = std::string(field(node, "Id"));
+    a.name = std::string(field(node, "Name"));
+    a.clndr_id = text_or_absent(field(node, "CalendarObjectId"));
+    const Calendar* calendar = a.clndr_id ? schedule.calendars.find(*a.clndr_id) : nullptr;
+    a.hours_per_day = calendar != nullptr ? calendar->hours_per_day : default_hours;
+    a.task_type = xml_task_type(field(node, "Type"));
+    a.status = xml_status(field(node, "Status"));
+    a.target_drtn_hr = number(field_or(node, "PlannedDuration", "OriginalDuration"));
+    a.remain_drtn_hr = number(field(node, "RemainingDuration"));
+    a.total_float_hr = _num_opt(field(node, "TotalFloat"));
+    convert_activity_hours(a);
+    a.act_start_date = parse_xml_date(field(node, "ActualStartDate"));
+    a.act_end_date = parse_xml_date(field(node, "ActualFinishDate"));
+    a.early_start_date = date_or(node, "StartDate", "RemainingEarlyStartDate");
+    a.early_end_date = date_or(node, "FinishDate", "RemainingEarlyFinishDate");
+    a.late_start_date = date_or(node, "LateStartDate", "RemainingLateStartDate");
+    a.late_end_date = date_or(node, "LateFinishDate", "RemainingLateFinishDate");
+    a.constraint_type = xml_constraint(field(node, "PrimaryConstraintType"));
+    a.constraint_date = parse_xml_date(field(node, "PrimaryConstraintDate"));
+    a.wbs_id = text_or_absent(field(node, "WBSObjectId"));
+    return a;
+}
+
+void attach_codes(const pugi::xml_node& root, Schedule& schedule, const ActivityKeys& keys)
+{
+    StringMap<std::string> type_names;
+    each_element(root, "ActivityCodeType", [&](const pugi::xml_node& node) {
+        type_names[std::string(field(node, "ObjectId"))] = std::string(field(node, "Name"));
+    });
+    struct Code { std::string type; std::string value; };
+    StringMap<Code> codes;
+    each_element(root, "ActivityCode", [&](const pugi::xml_node& node) {
+        const std::string_view type_id = field(node, "CodeTypeObjectId");
+        const auto type = type_names.find(type_id);
+        codes[std::string(field(node, "ObjectId"))] =
+            Code{type == type_names.end() ? std::string(type_id) : type->second,
+                 std::string(field_or(node, "Description", "CodeValue"))};
+    });
+    each_element(root, "ActivityCodeAssignment", [&](const pugi::xml_node& node) {
+        const auto code = codes.find(field(node, "ActivityCodeObjectId"));
+        if (code == codes.end())
+            return;
+        keys.each(field(node, "ActivityObjectId"), [&](std::size_t i) {
+            schedule.activities[i].activity_codes.set(code->second.type, code->second.value);
+        });
+    });
+}
+
+void attach_resources(const pugi::xml_node& root, Schedule& schedule,
+                      const ActivityKeys& keys)
+{
+    StringMap<std::string> names;
+    each_element(root, "Resource", [&](const pugi::xml_node& node) {
+        names[std::string(field(node, "ObjectId"))] = std::string(field_or(node, "Name", "Id"));
+    });
+    each_element(root, "ResourceAssignment", [&](const pugi::xml_node& node) {
+        const auto name = names.find(field(node, "ResourceObjectId"));
+        if (name == names.end() || name->second.empty())
+            return;
+        keys.each(field(node, "ActivityObjectId"), [&](std::size_t i) {
+            auto& list = schedule.activities[i].resource_names;
+            if (std::find(list.begin(), list.end(), name->second) == list.end())
+                list.push_back(name->second);
+        });
+    });
+}
+
+}  // namespace
+
+std::optional<DateTime> parse_xml_date(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    std::string spaced(text.substr(0, 19));
+    for (char& ch : spaced)
+        if (ch == 'T')
+            ch = ' ';
+    for (const std::string_view pattern : {"%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M", "%Y-%m-%d"})
+        if (auto value = parse_datetime(spaced, pattern))
+            return value;
+    return iso_date(text);
+}
+
+Schedule parse_xml(std::string data, std::string_view /*filename*/)
+{
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer_inplace(data.data(), data.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!parsed)
+        throw UserError(std::string("Could not parse P6 XML: ") + parsed.description() + " (at byte " +
+                        std::to_string(parsed.offset) + ")");
+    const pugi::xml_node root = document.document_element();
+
+    Schedule schedule;
+    schedule.source_format = "xml";
+    schedule.project = build_project(root);
+
+    each_element(root, "Calendar", [&](const pugi::xml_node& node) {
+        const std::string_view key = field(node, "ObjectId");
+        if (!key.empty())
+            schedule.calendars.set(std::string(key), build_calendar(node, key));
+    });
+    double default_hours = 8.0;
+    if (schedule.project.default_clndr_id)
+        if (const Calendar* calendar = schedule.calendars.find(*schedule.project.default_clndr_id))
+            default_hours = calendar->hours_per_day;
+
+    each_element(root, "WBS", [&](const pugi::xml_node& node) {
+        const std::string_view key = field(node, "ObjectId");
+        if (!key.empty())
+            schedule.wbs.set(std::string(key), WbsNode{std::string(field_or(node, "Name", "Code")),
+                                                       text_or_absent(field(node, "ParentObjectId"))});
+    });
+
+    each_element(root, "Activity", [&](const pugi::xml_node& node) {
+        if (!field(node, "ObjectId").empty())
+            schedule.activities.push_back(build_activity(node, schedule, default_hours));
+    });
+    const ActivityKeys keys(schedule.activities);
+    attach_codes(root, schedule, keys);
+    attach_resources(root, schedule, keys);
+
+    each_element(root, "Relationship", [&](const pugi::xml_node& node) {
+        const auto type = xml_rel_type(field(node, "Type"));
+        const std::string_view pred = field(node, "PredecessorActivityObjectId");
+        const std::string_view succ = field(node, "SuccessorActivityObjectId");
+        if (!type || pred.empty() || succ.empty())
+            return;
+        Relationship& r = schedule.relationships.emplace_back();
+        r.pred_id = std::string(pred);
+        r.succ_id = std::string(succ);
+        r.rel_type = *type;
+        r.lag_hr = number(field(node, "Lag"));
+    });
+    finish_schedule(schedule, keys, default_hours, "No baseline (scheduled) finish date found.");
+    return schedule;
+}
+
+}  // namespace corvalith::risk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "risk/models.h"
+
+// The risk engine's entry for schedule files: tells a P6 XER export from a P6 XML export and builds the same
+// `Schedule` from either.
+namespace corvalith::risk {
+
+enum class ScheduleFormat { XER, XML };
+
+// The format of a file's content: the name's extension (".xer", ".xml", any case) first, then the first bytes
+// ("ERMHDR" is XER, "<" is XML), then a "%T" table line within the first 4096 bytes. Absent when it cannot be told.
+std::optional<ScheduleFormat> detect_format(std::string_view data, std::string_view filename = {});
+
+// Reads and builds the schedule of a file. `filename` (the file's own name when empty) is used only to detect the
+// format. Throws UserError when the file is missing or unreadable or its format cannot be told.
+Schedule parse_schedule(const std::filesystem::path& path, std::string_view filename = {});
+
+// Builds the schedule of file content held in memory. Throws UserError when the format cannot be told, and
+// whatever the P6 XML builder throws for XML that is not well formed.
+Schedule parse_schedule_data(std::string data, std::string_view filename = {});
+
+}  // namespace corvalith::risk
