@@ -8,7 +8,7 @@
 
 namespace corvalith {
 
-std::string read_file_bytes(const std::filesystem::path& path)
+std::string read_file_bytes(const std::filesystem::path& path, std::size_t spare)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
@@ -16,8 +16,10 @@ std::string read_file_bytes(const std::filesystem::path& path)
     std::string bytes;
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (!ec)
+    if (!ec) {
+        bytes.reserve(static_cast<std::size_t>(size) + spare);
         bytes.resize(static_cast<std::size_t>(size));
+    }
     std::size_t filled = ec ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
     bytes.resize(filled);
     // A file that grew while being read, or one whose size is unknown (a pipe), is read on in chunks.

@@ -13,8 +13,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The whole file as bytes. Throws UserError naming the path when it cannot be read.
-std::string read_file_bytes(const std::filesystem::path& path);
+// The whole file as bytes. `spare` extra bytes of capacity are reserved, so a caller that grows the text in place
+// (re-encoding it) does not make a second copy of the file. Throws UserError naming the path when it cannot be read.
+std::string read_file_bytes(const std::filesystem::path& path, std::size_t spare = 0);
 
 // Writes bytes through a temporary file in the same folder and renames it over the target, so a crash or a full
 // disk never leaves a half-written file. Throws UserError on failure.

@@ -216,7 +216,9 @@ ScheduleReader parse_xer(const std::filesystem::path& path)
     if (!std::filesystem::is_regular_file(path, ec))
         throw UserError("XER file not found: " + path.string());
     try {
-        std::string text = risk::_decode(read_file_bytes(path));
+        // Room for the few bytes that grow when a Windows-1252 export is re-encoded as UTF-8.
+        const auto size = std::filesystem::file_size(path, ec);
+        std::string text = risk::_decode(read_file_bytes(path, ec ? 0 : size / 32 + 4096));
         if (text.find("%T") == std::string::npos)
             throw UserError("Not a Primavera P6 XER export (no tables found): " + path.string());
         return ScheduleReader::from_text(std::move(text));
