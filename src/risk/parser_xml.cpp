@@ -269,11 +269,17 @@ Calendar build_calendar(const pugi::xml_node& node, std::string_view key)
 ProjectInfo build_project(const pugi::xml_node& root)
 {
     ProjectInfo project;
+    // Exports may list project summaries (`ProjectList`, an id and a name each) before the project itself; the
+    // header comes from the first full project, or from the first summary when there is nothing else.
     pugi::xml_node node;
+    pugi::xml_node summary;
     each_element(root, "Project", [&](const pugi::xml_node& found) {
-        if (!node)
-            node = found;
+        pugi::xml_node& slot = local_name(found.parent()) == "ProjectList" ? summary : node;
+        if (!slot)
+            slot = found;
     });
+    if (!node)
+        node = summary;
     if (!node)
         return project;
     project.proj_id = std::string(field(node, "ObjectId"));
