@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
+#include <vector>
 #include <pugixml.hpp>
 
 #include "common/files.h"
@@ -60,15 +62,16 @@ std::string_view attribute(const pugi::xml_node& node, std::string_view name)
     return {};
 }
 
-// Every element of the subtree (the node itself included) named `name`, in document order.
+// Every element of the subtree, the node itself included, in document order; iterative, so a deeply nested file
+// cannot exhaust the stack.
 template <typename Visit>
-void each_element(const pugi::xml_node& root, std::string_view name, Visit visit)
+void walk_elements(const pugi::xml_node& root, Visit visit)
 {
-    if (root.type() == pugi::node_element && local_name(root) == name)
+    if (root.type() == pugi::node_element)
         visit(root);
     pugi::xml_node node = root.first_child();
     while (node && node != root) {
-        if (node.type() == pugi::node_element && local_name(node) == name)
+        if (node.type() == pugi::node_element)
             visit(node);
         if (node.first_child()) {
             node = node.first_child();
@@ -81,6 +84,44 @@ void each_element(const pugi::xml_node& root, std::string_view name, Visit visit
     }
 }
 
+// Every element of the subtree named `name`, in document order.
+template <typename Visit>
+void each_element(const pugi::xml_node& root, std::string_view name, Visit visit)
+{
+    walk_elements(root, [&](const pugi::xml_node& node) {
+        if (local_name(node) == name)
+            visit(node);
+    });
+}
+
+// The top-level record elements of a document, gathered in one walk (a large export is walked once, not once
+// per record kind).
+class ElementIndex {
+public:
+    explicit ElementIndex(const pugi::xml_node& root)
+    {
+        for (std::string_view name : {"Project", "Calendar", "WBS", "Activity", "ActivityCodeType", "ActivityCode",
+                                      "ActivityCodeAssignment", "Resource", "ResourceAssignment", "Relationship"})
+            _nodes[name];
+        walk_elements(root, [&](const pugi::xml_node& node) {
+            const auto it = _nodes.find(local_name(node));
+            if (it != _nodes.end())
+                it->second.push_back(node);
+        });
+    }
+    std::size_t count(std::string_view name) const { return _nodes.at(name).size(); }
+    // Every element named `name` (one of the names above), in document order.
+    template <typename Visit>
+    void each(std::string_view name, Visit visit) const
+    {
+        for (const pugi::xml_node& node : _nodes.at(name))
+            visit(node);
+    }
+
+private:
+    std::unordered_map<std::string_view, std::vector<pugi::xml_node>> _nodes;
+};
+
 std::optional<std::string> text_or_absent(std::string_view value)
 {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
@@ -88,7 +129,7 @@ std::optional<std::string> text_or_absent(std::string_view value)
 
 double number(std::string_view text, double fallback = 0.0)
 {
-    return _num(text, fallback);
+    return read_hours(text, fallback);
 }
 
 bool digits(std::string_view text)
@@ -229,7 +270,7 @@ Calendar build_calendar(const pugi::xml_node& node, std::string_view key)
     calendar.clndr_id = std::string(key);
     calendar.name = std::string(field(node, "Name"));
     const double hours = number(field(node, "HoursPerDay"), 8.0);
-    calendar.hours_per_day = std::isfinite(hours) && hours > 0.0 ? hours : 8.0;
+    calendar.hours_per_day = hours > 0.0 ? hours : 8.0;
 
     std::set<int> weekdays;
     each_element(node, "StandardWorkHours", [&](const pugi::xml_node& day) {
@@ -266,14 +307,14 @@ Calendar build_calendar(const pugi::xml_node& node, std::string_view key)
     return calendar;
 }
 
-ProjectInfo build_project(const pugi::xml_node& root)
+ProjectInfo build_project(const ElementIndex& elements)
 {
     ProjectInfo project;
     // Exports may list project summaries (`ProjectList`, an id and a name each) before the project itself; the
     // header comes from the first full project, or from the first summary when there is nothing else.
     pugi::xml_node node;
     pugi::xml_node summary;
-    each_element(root, "Project", [&](const pugi::xml_node& found) {
+    elements.each("Project", [&](const pugi::xml_node& found) {
         pugi::xml_node& slot = local_name(found.parent()) == "ProjectList" ? summary : node;
         if (!slot)
             slot = found;
@@ -296,9 +337,8 @@ std::optional<DateTime> date_or(const pugi::xml_node& node, std::string_view nam
     return parse_xml_date(field_or(node, name, fallback));
 }
 
-Activity build_activity(const pugi::xml_node& node, const Schedule& schedule, double default_hours)
+void build_activity(Activity& a, const pugi::xml_node& node, const Schedule& schedule, double default_hours)
 {
-    Activity a;
     a.task_id = std::string(field(node, "ObjectId"));
     a.task_code = std::string(field(node, "Id"));
     a.name = std::string(field(node, "Name"));
@@ -309,7 +349,7 @@ Activity build_activity(const pugi::xml_node& node, const Schedule& schedule, do
     a.status = xml_status(field(node, "Status"));
     a.target_drtn_hr = number(field_or(node, "PlannedDuration", "OriginalDuration"));
     a.remain_drtn_hr = number(field(node, "RemainingDuration"));
-    a.total_float_hr = _num_opt(field(node, "TotalFloat"));
+    a.total_float_hr = read_hours_opt(field(node, "TotalFloat"));
     convert_activity_hours(a);
     a.act_start_date = parse_xml_date(field(node, "ActualStartDate"));
     a.act_end_date = parse_xml_date(field(node, "ActualFinishDate"));
@@ -320,25 +360,24 @@ Activity build_activity(const pugi::xml_node& node, const Schedule& schedule, do
     a.constraint_type = xml_constraint(field(node, "PrimaryConstraintType"));
     a.constraint_date = parse_xml_date(field(node, "PrimaryConstraintDate"));
     a.wbs_id = text_or_absent(field(node, "WBSObjectId"));
-    return a;
 }
 
-void attach_codes(const pugi::xml_node& root, Schedule& schedule, const ActivityKeys& keys)
+void attach_codes(const ElementIndex& elements, Schedule& schedule, const ActivityKeys& keys)
 {
     StringMap<std::string> type_names;
-    each_element(root, "ActivityCodeType", [&](const pugi::xml_node& node) {
+    elements.each("ActivityCodeType", [&](const pugi::xml_node& node) {
         type_names[std::string(field(node, "ObjectId"))] = std::string(field(node, "Name"));
     });
     struct Code { std::string type; std::string value; };
     StringMap<Code> codes;
-    each_element(root, "ActivityCode", [&](const pugi::xml_node& node) {
+    elements.each("ActivityCode", [&](const pugi::xml_node& node) {
         const std::string_view type_id = field(node, "CodeTypeObjectId");
         const auto type = type_names.find(type_id);
         codes[std::string(field(node, "ObjectId"))] =
             Code{type == type_names.end() ? std::string(type_id) : type->second,
                  std::string(field_or(node, "Description", "CodeValue"))};
     });
-    each_element(root, "ActivityCodeAssignment", [&](const pugi::xml_node& node) {
+    elements.each("ActivityCodeAssignment", [&](const pugi::xml_node& node) {
         const auto code = codes.find(field(node, "ActivityCodeObjectId"));
         if (code == codes.end())
             return;
@@ -348,14 +387,14 @@ void attach_codes(const pugi::xml_node& root, Schedule& schedule, const Activity
     });
 }
 
-void attach_resources(const pugi::xml_node& root, Schedule& schedule,
+void attach_resources(const ElementIndex& elements, Schedule& schedule,
                       const ActivityKeys& keys)
 {
     StringMap<std::string> names;
-    each_element(root, "Resource", [&](const pugi::xml_node& node) {
+    elements.each("Resource", [&](const pugi::xml_node& node) {
         names[std::string(field(node, "ObjectId"))] = std::string(field_or(node, "Name", "Id"));
     });
-    each_element(root, "ResourceAssignment", [&](const pugi::xml_node& node) {
+    elements.each("ResourceAssignment", [&](const pugi::xml_node& node) {
         const auto name = names.find(field(node, "ResourceObjectId"));
         if (name == names.end() || name->second.empty())
             return;
@@ -391,13 +430,13 @@ Schedule parse_xml(std::string data, std::string_view /*filename*/)
     if (!parsed)
         throw UserError(std::string("Could not parse P6 XML: ") + parsed.description() + " (at byte " +
                         std::to_string(parsed.offset) + ")");
-    const pugi::xml_node root = document.document_element();
+    const ElementIndex elements(document.document_element());
 
     Schedule schedule;
     schedule.source_format = "xml";
-    schedule.project = build_project(root);
+    schedule.project = build_project(elements);
 
-    each_element(root, "Calendar", [&](const pugi::xml_node& node) {
+    elements.each("Calendar", [&](const pugi::xml_node& node) {
         const std::string_view key = field(node, "ObjectId");
         if (!key.empty())
             schedule.calendars.set(std::string(key), build_calendar(node, key));
@@ -407,22 +446,24 @@ Schedule parse_xml(std::string data, std::string_view /*filename*/)
         if (const Calendar* calendar = schedule.calendars.find(*schedule.project.default_clndr_id))
             default_hours = calendar->hours_per_day;
 
-    each_element(root, "WBS", [&](const pugi::xml_node& node) {
+    elements.each("WBS", [&](const pugi::xml_node& node) {
         const std::string_view key = field(node, "ObjectId");
         if (!key.empty())
             schedule.wbs.set(std::string(key), WbsNode{std::string(field_or(node, "Name", "Code")),
                                                        text_or_absent(field(node, "ParentObjectId"))});
     });
 
-    each_element(root, "Activity", [&](const pugi::xml_node& node) {
+    schedule.activities.reserve(elements.count("Activity"));
+    elements.each("Activity", [&](const pugi::xml_node& node) {
         if (!field(node, "ObjectId").empty())
-            schedule.activities.push_back(build_activity(node, schedule, default_hours));
+            build_activity(schedule.activities.emplace_back(), node, schedule, default_hours);
     });
     const ActivityKeys keys(schedule.activities);
-    attach_codes(root, schedule, keys);
-    attach_resources(root, schedule, keys);
+    attach_codes(elements, schedule, keys);
+    attach_resources(elements, schedule, keys);
 
-    each_element(root, "Relationship", [&](const pugi::xml_node& node) {
+    schedule.relationships.reserve(elements.count("Relationship"));
+    elements.each("Relationship", [&](const pugi::xml_node& node) {
         const auto type = xml_rel_type(field(node, "Type"));
         const std::string_view pred = field(node, "PredecessorActivityObjectId");
         const std::string_view succ = field(node, "SuccessorActivityObjectId");

@@ -66,7 +66,10 @@ Schedule parse_schedule(const std::filesystem::path& path, std::string_view file
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         throw UserError("Schedule file not found: " + path.string());
-    std::string data = read_file_bytes(path);
+    // Room for the few bytes that grow when a Windows-1252 export is re-encoded as UTF-8, so the text is never
+    // held twice.
+    const auto size = std::filesystem::file_size(path, error);
+    std::string data = read_file_bytes(path, error ? 0 : size / 32 + 4096);
     const std::string name = filename.empty() ? path.filename().string() : std::string(filename);
     return parse_schedule_data(std::move(data), name);
 }

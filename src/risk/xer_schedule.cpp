@@ -114,8 +114,8 @@ void read_exceptions(std::string_view exceptions, CalendarData& data)
 // A calendar's hours per day: 8 when missing, unreadable, not positive or not finite.
 double calendar_hours(std::optional<std::string_view> text)
 {
-    const double hours = _num(text, 8.0);
-    return std::isfinite(hours) && hours > 0.0 ? hours : 8.0;
+    const double hours = read_hours(text, 8.0);
+    return hours > 0.0 ? hours : 8.0;
 }
 
 std::string whole_number_text(double x)
@@ -134,9 +134,7 @@ Calendar build_calendar(const XerRow& row, XerColumns& c)
     calendar.holidays = std::move(data.holidays);
     calendar.workdays_exceptions = std::move(data.workdays_exceptions);
 
-    double week_hours = _num(c.get(row, 3), 0.0);
-    if (!std::isfinite(week_hours))
-        week_hours = 0.0;
+    const double week_hours = read_hours(c.get(row, 3));
     if (week_hours != 0.0)
         calendar.hours_per_week = week_hours;
 
@@ -198,11 +196,11 @@ void build_activities(const XerTable* table, Schedule& schedule, double default_
         a.hours_per_day = calendar != nullptr ? calendar->hours_per_day : default_hours;
         a.task_type = p6_lookup(P6_TASK_TYPE, c.value(row, 4)).value_or(TaskType::TASK);
         a.status = p6_lookup(P6_STATUS, c.value(row, 5)).value_or(TaskStatus::NOT_STARTED);
-        a.target_drtn_hr = _num(c.get(row, 6));
-        a.remain_drtn_hr = _num(c.get(row, 7));
-        a.target_work_qty = _num(c.get(row, 8));
-        a.total_float_hr = _num_opt(c.get(row, 9));
-        a.free_float_hr = _num_opt(c.get(row, 10));
+        a.target_drtn_hr = read_hours(c.get(row, 6));
+        a.remain_drtn_hr = read_hours(c.get(row, 7));
+        a.target_work_qty = read_hours(c.get(row, 8));
+        a.total_float_hr = read_hours_opt(c.get(row, 9));
+        a.free_float_hr = read_hours_opt(c.get(row, 10));
         convert_activity_hours(a);
         a.act_start_date = _date(c.get(row, 11));
         a.act_end_date = _date(c.get(row, 12));
@@ -307,7 +305,7 @@ void build_relationships(const XerTable* table, Schedule& schedule)
         r.succ_id = std::string(c.value(row, 0));
         r.pred_id = std::string(c.value(row, 1));
         r.rel_type = *type;
-        r.lag_hr = _num(c.get(row, 3));
+        r.lag_hr = read_hours(c.get(row, 3));
     }
 }
 
@@ -323,6 +321,18 @@ CalendarData parse_calendar_data(std::string_view clndr_data)
     if (data.work_weekdays.empty())
         data.work_weekdays = {0, 1, 2, 3, 4};
     return data;
+}
+
+double read_hours(std::optional<std::string_view> text, double fallback)
+{
+    const double value = _num(text, fallback);
+    return std::isfinite(value) ? value : fallback;
+}
+
+std::optional<double> read_hours_opt(std::optional<std::string_view> text)
+{
+    const auto value = _num_opt(text);
+    return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
 double hours_to_days(double hours, double hours_per_day)

@@ -33,6 +33,12 @@ CalendarData parse_calendar_data(std::string_view clndr_data);
 // given) and `total_float_days` from the hour fields and `hours_per_day`, rounded to 4 decimals.
 void convert_activity_hours(Activity& activity);
 
+// An hour count (duration, float, lag, labour units) as written in the file: `fallback` when missing, empty,
+// unreadable or not finite ("nan" and "inf" read as numbers but mean nothing in a schedule).
+double read_hours(std::optional<std::string_view> text, double fallback = 0.0);
+// The same, absent where `read_hours` falls back.
+std::optional<double> read_hours_opt(std::optional<std::string_view> text);
+
 // Hours to working days, rounded to 4 decimals (lags, floats, durations).
 double hours_to_days(double hours, double hours_per_day);
 

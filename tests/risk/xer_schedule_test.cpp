@@ -253,6 +253,30 @@ TEST(ParseXer, RemainingDaysWithoutDefaultCalendarUseEightHours)
     EXPECT_DOUBLE_EQ(schedule.activities[2].duration_days, 1.25);
 }
 
+TEST(ParseXer, NonFiniteNumbersCountAsMissing)
+{
+    const std::string text =
+        XerText()
+            .table("CALENDAR", {"clndr_id", "clndr_name", "day_hr_cnt", "week_hr_cnt"})
+            .row({"1", "Odd", "nan", "inf"})
+            .table("TASK", {"task_id", "clndr_id", "target_drtn_hr_cnt", "remain_drtn_hr_cnt", "total_float_hr_cnt"})
+            .row({"A", "1", "NaN", "inf", "-inf"})
+            .row({"B", "1", "16", "", ""})
+            .table("TASKPRED", {"task_id", "pred_task_id", "pred_type", "lag_hr_cnt"})
+            .row({"B", "A", "PR_FS", "nan"})
+            .str();
+    const Schedule schedule = parse_xer(text);
+    const Calendar& calendar = schedule.calendars.at("1");
+    EXPECT_DOUBLE_EQ(calendar.hours_per_day, 8.0);
+    EXPECT_FALSE(calendar.hours_per_week.has_value());
+    EXPECT_EQ(calendar.pattern, "Odd");
+    EXPECT_DOUBLE_EQ(schedule.activities[0].duration_days, 0.0);
+    EXPECT_DOUBLE_EQ(schedule.activities[0].remaining_days, 0.0);
+    EXPECT_FALSE(schedule.activities[0].total_float_hr.has_value());
+    EXPECT_DOUBLE_EQ(schedule.activities[1].remaining_days, 2.0);
+    EXPECT_DOUBLE_EQ(schedule.relationships[0].lag_days, 0.0);
+}
+
 TEST(ParseXer, LagsUseTheSuccessorsCalendar)
 {
     const std::string text =
