@@ -78,7 +78,7 @@ bool read_digits(std::string_view text, std::size_t& pos, int min_digits, int ma
 
 std::string two(int v)
 {
-    char b[8];
+    char b[16];
     std::snprintf(b, sizeof b, "%02d", v);
     return b;
 }

@@ -10,7 +10,7 @@ namespace {
 
 void append_hex_escape(std::string& out, unsigned code)
 {
-    char buffer[8];
+    char buffer[16];
     std::snprintf(buffer, sizeof buffer, "\\u%04x", code);
     out += buffer;
 }
