@@ -502,32 +502,29 @@ CPMResult compute_cpm(const Schedule& schedule, const StringMap<double>* duratio
         }
     }
 
-    std::vector<double> es(n, 0.0);
-    std::vector<double> lf(n, 0.0);
+    std::vector<double> es(n, 0.0), ef(n, 0.0), ls(n, 0.0), lf(n, 0.0);
     double all_finish = 0.0;
-    passes::forward_pass<1>(net, d.data(), es.data(), &all_finish);
+    passes::forward_pass<1>(net, d.data(), es.data(), ef.data(), &all_finish);
     // The project finish is the latest finish of the work that remains; 0 when everything is complete.
     double finish = -std::numeric_limits<double>::infinity();
     for (std::uint32_t i = 0; i < n; ++i)
         if (!net.completed[i])
-            finish = std::max(finish, es[i] + d[i]);
+            finish = std::max(finish, ef[i]);
     if (finish == -std::numeric_limits<double>::infinity())
         finish = 0.0;
-    passes::backward_pass<1>(net, d.data(), es.data(), &finish, lf.data(), float_threshold_days, nullptr);
+    passes::backward_pass<1>(net, d.data(), es.data(), &finish, lf.data(), ls.data(), float_threshold_days, nullptr);
 
     const double limit = float_threshold_days + passes::CRITICAL_TOLERANCE;
     result.activity.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::string& key = graph->nodes[graph->topo_order[i]];
         CpmActivity record;
-        const double ef = es[i] + d[i];
-        const double ls = lf[i] - d[i];
         record.es = rounded3(es[i]);
-        record.ef = rounded3(ef);
-        record.ls = rounded3(ls);
+        record.ef = rounded3(ef[i]);
+        record.ls = rounded3(ls[i]);
         record.lf = rounded3(lf[i]);
         if (!net.completed[i]) {
-            const double tf = ls - es[i];
+            const double tf = ls[i] - es[i];
             record.tf = rounded3(tf);
             if (tf <= limit)
                 result.critical_ids.push_back(key);

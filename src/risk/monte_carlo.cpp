@@ -5,6 +5,8 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -21,7 +23,7 @@ namespace {
 // Tiles are grouped into about this many blocks of iterations; a block is the unit a thread takes, and the
 // sensitivity sums of each block are added in block order, so the totals do not depend on the thread count.
 constexpr std::int64_t TARGET_BLOCKS = 32;
-// Bytes of the three pass buffers (durations, ES, LF) of one tile that the automatic tile size aims for.
+// Bytes of the five pass buffers (durations, ES, EF, LS, LF) of one tile that the automatic tile size aims for.
 constexpr double TILE_BUFFER_BYTES = 4.0 * 1024 * 1024;
 
 struct SimRow {
@@ -29,6 +31,7 @@ struct SimRow {
     double low = 0.0;               // O
     double range = 0.0;             // P - O
     double shift = 0.0;             // M: the sensitivity sums are taken around it for precision
+    const BetaTable* table = nullptr;   // the Beta draw: by table when the shape allows, else by gamma draws
     BetaSampler beta;
     std::uint32_t key = 0;          // productivity factor key
 };
@@ -40,13 +43,36 @@ struct RiskPlan {
     double low = 0.0;
     double mode = 0.0;
     double range = 0.0;             // 0: the impact is the mode, nothing is drawn
+    const BetaTable* table = nullptr;
     BetaSampler beta;
     std::vector<std::uint32_t> rows;    // positions that take the delay, in list order (a repeat adds twice)
     std::int64_t found = 0;             // listed keys that are in the network
 };
 
+// One table per distinct Beta shape; rows share them.
+class BetaTables {
+public:
+    const BetaTable* get(const PertShape& shape)
+    {
+        if (!BetaTable::serves(shape.alpha, shape.beta))
+            return nullptr;
+        const auto key = std::make_pair(shape.alpha, shape.beta);
+        auto it = _index.find(key);
+        if (it == _index.end()) {
+            _tables.push_back(std::make_unique<BetaTable>(shape.alpha, shape.beta));
+            it = _index.emplace(key, _tables.back().get()).first;
+        }
+        return it->second;
+    }
+
+private:
+    std::map<std::pair<double, double>, const BetaTable*> _index;
+    std::vector<std::unique_ptr<BetaTable>> _tables;
+};
+
 struct Plan {
     passes::PassNetwork net;
+    BetaTables tables;
     std::vector<double> base;               // deterministic duration by position
     std::vector<SimRow> rows;
     std::size_t n_keys = 0;
@@ -77,7 +103,7 @@ struct Totals {
 };
 
 struct Buffers {
-    std::vector<double> d, es, lf, finish, factors, occurs, impact, delay;
+    std::vector<double> d, es, ef, ls, lf, finish, factors, occurs, impact, delay;
 };
 
 // Round half to even to a whole number, for the non-negative values of sampled durations. Adding and subtracting
@@ -97,10 +123,13 @@ void sample_tile(const Plan& plan, Buffers& buf, Xoshiro256& rng)
         double* r = d + static_cast<std::size_t>(row.pos) * T;
         if (row.range == 0.0) {
             passes::fill_row<T>(r, row.low);
-            continue;
+        } else if (row.table != nullptr) {
+            for (int t = 0; t < T; ++t)
+                r[t] = row.low + row.table->draw(rng) * row.range;
+        } else {
+            for (int t = 0; t < T; ++t)
+                r[t] = row.low + row.beta.draw(rng, normal) * row.range;
         }
-        for (int t = 0; t < T; ++t)
-            r[t] = row.low + row.beta.draw(rng, normal) * row.range;
     }
     if (plan.correlation && !plan.rows.empty()) {
         double* factors = buf.factors.data();
@@ -136,7 +165,10 @@ void apply_risks(const Plan& plan, Buffers& buf, Xoshiro256& rng, int valid, Blo
         const RiskPlan& risk = plan.risks[j];
         for (int t = 0; t < T; ++t)
             occurs[t] = rng.uniform() < risk.probability ? 1.0 : 0.0;
-        if (risk.range > 0.0) {
+        if (risk.range > 0.0 && risk.table != nullptr) {
+            for (int t = 0; t < T; ++t)
+                impact[t] = risk.low + risk.table->draw(rng) * risk.range;
+        } else if (risk.range > 0.0) {
             for (int t = 0; t < T; ++t)
                 impact[t] = risk.low + risk.beta.draw(rng, normal) * risk.range;
         } else {
@@ -171,8 +203,8 @@ void run_tile(const Plan& plan, Buffers& buf, std::int64_t first, BlockSums& sum
     const double* d = buf.d.data();
     const double* es = buf.es.data();
     const double* finish = buf.finish.data();
-    passes::forward_pass<T>(net, d, buf.es.data(), buf.finish.data());
-    passes::backward_pass<T>(net, d, es, finish, buf.lf.data(), plan.threshold,
+    passes::forward_pass<T>(net, d, buf.es.data(), buf.ef.data(), buf.finish.data());
+    passes::backward_pass<T>(net, d, es, finish, buf.lf.data(), buf.ls.data(), plan.threshold,
                              valid == T ? totals.critical.data() : nullptr);
     if (valid != T) {
         const double limit = plan.threshold + passes::CRITICAL_TOLERANCE;
@@ -181,7 +213,7 @@ void run_tile(const Plan& plan, Buffers& buf, std::int64_t first, BlockSums& sum
                 continue;
             const std::size_t at = static_cast<std::size_t>(i) * T;
             for (int t = 0; t < valid; ++t)
-                if ((buf.lf[at + t] - d[at + t]) - es[at + t] <= limit)
+                if (buf.ls[at + t] - es[at + t] <= limit)
                     ++totals.critical[i];
         }
     }
@@ -225,6 +257,8 @@ void run_blocks(const Plan& plan, int threads, std::vector<BlockSums>& blocks, s
             const std::size_t cells = static_cast<std::size_t>(plan.net.n) * T;
             buf.d.assign(cells, 0.0);
             buf.es.assign(cells, 0.0);
+            buf.ef.assign(cells, 0.0);
+            buf.ls.assign(cells, 0.0);
             buf.lf.assign(cells, 0.0);
             buf.finish.assign(T, 0.0);
             buf.factors.assign(std::max<std::size_t>(plan.n_keys, 1) * T, 1.0);
@@ -341,7 +375,10 @@ Plan make_plan(const Schedule& schedule, const std::vector<RiskEstimate>& estima
             row.range = estimate.pessimistic - estimate.optimistic;
             row.shift = estimate.most_likely;
             const PertShape shape = pert_shape(estimate.optimistic, estimate.most_likely, estimate.pessimistic);
-            row.beta = BetaSampler(shape.alpha, shape.beta);
+            if (row.range != 0.0) {
+                row.table = plan.tables.get(shape);
+                row.beta = BetaSampler(shape.alpha, shape.beta);
+            }
             plan.rows.push_back(row);
             sampled.push_back(&estimate);
         }
@@ -372,6 +409,7 @@ Plan make_plan(const Schedule& schedule, const std::vector<RiskEstimate>& estima
         if (high > item.low) {
             item.range = high - item.low;
             const PertShape shape = pert_shape(item.low, item.mode, high);
+            item.table = plan.tables.get(shape);
             item.beta = BetaSampler(shape.alpha, shape.beta);
         }
         for (const auto& task_id : risk.activity_ids) {
@@ -424,7 +462,7 @@ double correlation(double sxy, double sx, double sxx, double sy, double syy, dou
 
 int tile_iterations_for(std::size_t activities)
 {
-    const double per_lane = 3.0 * 8.0 * static_cast<double>(std::max<std::size_t>(activities, 1));
+    const double per_lane = 5.0 * 8.0 * static_cast<double>(std::max<std::size_t>(activities, 1));
     const double lanes = TILE_BUFFER_BYTES / per_lane;
     return std::max(8, power_of_two_at_most(lanes >= 256.0 ? 256 : static_cast<int>(lanes)));
 }

@@ -59,7 +59,7 @@ SimulationResult simulate(const Schedule& schedule, const std::vector<RiskEstima
                           const SimulationOptions& options = {});
 
 // The iterations of one tile for a network of `activities` activities when none is asked for: as many as keep
-// the three pass buffers of a tile within a few megabytes, a power of two from 8 to 256.
+// the five pass buffers of a tile within a few megabytes, a power of two from 8 to 256.
 int tile_iterations_for(std::size_t activities);
 
 }  // namespace corvalith::risk

@@ -63,51 +63,54 @@ inline void fill_row(double* __restrict row, double value)
         row[t] = value;
 }
 
-// ES of every activity from the durations `d`; `finish` receives the largest EF of each iteration, completed
-// activities counting with 0. Completed activities must have duration 0.
+// ES and EF = ES + d of every activity from the durations `d`; `finish` receives the largest EF of each iteration,
+// completed activities counting with 0. Completed activities must have duration 0.
 template <int T>
-void forward_pass(const PassNetwork& net, const double* __restrict d, double* __restrict es, double* __restrict finish)
+void forward_pass(const PassNetwork& net, const double* __restrict d, double* __restrict es, double* __restrict ef,
+                  double* __restrict finish)
 {
     fill_row<T>(finish, -std::numeric_limits<double>::infinity());
     for (std::uint32_t i = 0; i < net.n; ++i) {
         double* __restrict own = es + static_cast<std::size_t>(i) * T;
+        double* __restrict own_ef = ef + static_cast<std::size_t>(i) * T;
         const double* __restrict dur = d + static_cast<std::size_t>(i) * T;
         fill_row<T>(own, 0.0);
         if (net.completed[i]) {
+            fill_row<T>(own_ef, 0.0);
             CORVALITH_LANES
-        for (int t = 0; t < T; ++t)
+            for (int t = 0; t < T; ++t)
                 finish[t] = finish[t] < 0.0 ? 0.0 : finish[t];
             continue;
         }
         for (std::uint32_t k = net.pred_begin[i]; k < net.pred_begin[i + 1]; ++k) {
             const double* __restrict pes = es + static_cast<std::size_t>(net.pred_pos[k]) * T;
-            const double* __restrict pd = d + static_cast<std::size_t>(net.pred_pos[k]) * T;
+            const double* __restrict pef = ef + static_cast<std::size_t>(net.pred_pos[k]) * T;
             const double lag = net.pred_lag[k];
             switch (net.pred_link[k]) {
             case LINK_FS:
                 CORVALITH_LANES
-        for (int t = 0; t < T; ++t) {
-                    const double c = (pes[t] + pd[t]) + lag;
+                for (int t = 0; t < T; ++t) {
+                    const double c = pef[t] + lag;
                     own[t] = own[t] < c ? c : own[t];
                 }
                 break;
             case LINK_SS:
                 CORVALITH_LANES
-        for (int t = 0; t < T; ++t) {
+                for (int t = 0; t < T; ++t) {
                     const double c = pes[t] + lag;
                     own[t] = own[t] < c ? c : own[t];
                 }
                 break;
             case LINK_FF:
                 CORVALITH_LANES
-        for (int t = 0; t < T; ++t) {
-                    const double c = ((pes[t] + pd[t]) + lag) - dur[t];
+                for (int t = 0; t < T; ++t) {
+                    const double c = (pef[t] + lag) - dur[t];
                     own[t] = own[t] < c ? c : own[t];
                 }
                 break;
             default:
                 CORVALITH_LANES
-        for (int t = 0; t < T; ++t) {
+                for (int t = 0; t < T; ++t) {
                     const double c = (pes[t] + lag) - dur[t];
                     own[t] = own[t] < c ? c : own[t];
                 }
@@ -121,19 +124,19 @@ void forward_pass(const PassNetwork& net, const double* __restrict d, double* __
             break;
         case RULE_START_AFTER:
             CORVALITH_LANES
-        for (int t = 0; t < T; ++t)
+            for (int t = 0; t < T; ++t)
                 own[t] = own[t] < offset ? offset : own[t];
             break;
         case RULE_FINISH_AFTER:
             CORVALITH_LANES
-        for (int t = 0; t < T; ++t) {
+            for (int t = 0; t < T; ++t) {
                 const double c = offset - dur[t];
                 own[t] = own[t] < c ? c : own[t];
             }
             break;
         case RULE_FINISH_ON:
             CORVALITH_LANES
-        for (int t = 0; t < T; ++t)
+            for (int t = 0; t < T; ++t)
                 own[t] = offset - dur[t];
             break;
         default:
@@ -141,66 +144,68 @@ void forward_pass(const PassNetwork& net, const double* __restrict d, double* __
         }
         CORVALITH_LANES
         for (int t = 0; t < T; ++t) {
-            const double ef = own[t] + dur[t];
-            finish[t] = finish[t] < ef ? ef : finish[t];
+            own_ef[t] = own[t] + dur[t];
+            finish[t] = finish[t] < own_ef[t] ? own_ef[t] : finish[t];
         }
     }
 }
 
-// LF of every activity, from the durations, the ES rows and each iteration's finish. When `critical` is given, it
-// counts per activity the iterations whose total float (LF - d) - ES is at or below `threshold`; completed
-// activities get no count.
+// LF and LS = LF - d of every activity, from the durations, the ES rows and each iteration's finish. When
+// `critical` is given, it counts per activity the iterations whose total float LS - ES is at or below `threshold`;
+// completed activities get no count.
 template <int T>
 void backward_pass(const PassNetwork& net, const double* __restrict d, const double* __restrict es,
-                   const double* __restrict finish, double* __restrict lf, double threshold,
+                   const double* __restrict finish, double* __restrict lf, double* __restrict ls, double threshold,
                    std::uint32_t* __restrict critical)
 {
     const double limit = threshold + CRITICAL_TOLERANCE;
     for (std::uint32_t i = net.n; i-- > 0;) {
         double* __restrict own = lf + static_cast<std::size_t>(i) * T;
+        double* __restrict own_ls = ls + static_cast<std::size_t>(i) * T;
         const double* __restrict dur = d + static_cast<std::size_t>(i) * T;
         if (net.completed[i]) {
             fill_row<T>(own, 0.0);
+            fill_row<T>(own_ls, 0.0);
             continue;
         }
         const std::uint32_t first = net.succ_begin[i];
         const std::uint32_t last = net.succ_begin[i + 1];
         if (first == last) {
             CORVALITH_LANES
-        for (int t = 0; t < T; ++t)
+            for (int t = 0; t < T; ++t)
                 own[t] = finish[t];
         } else {
             fill_row<T>(own, std::numeric_limits<double>::infinity());
         }
         for (std::uint32_t k = first; k < last; ++k) {
             const double* __restrict slf = lf + static_cast<std::size_t>(net.succ_pos[k]) * T;
-            const double* __restrict sd = d + static_cast<std::size_t>(net.succ_pos[k]) * T;
+            const double* __restrict sls = ls + static_cast<std::size_t>(net.succ_pos[k]) * T;
             const double lag = net.succ_lag[k];
             switch (net.succ_link[k]) {
             case LINK_FS:
                 CORVALITH_LANES
-        for (int t = 0; t < T; ++t) {
-                    const double c = (slf[t] - sd[t]) - lag;
+                for (int t = 0; t < T; ++t) {
+                    const double c = sls[t] - lag;
                     own[t] = c < own[t] ? c : own[t];
                 }
                 break;
             case LINK_SS:
                 CORVALITH_LANES
-        for (int t = 0; t < T; ++t) {
-                    const double c = ((slf[t] - sd[t]) - lag) + dur[t];
+                for (int t = 0; t < T; ++t) {
+                    const double c = (sls[t] - lag) + dur[t];
                     own[t] = c < own[t] ? c : own[t];
                 }
                 break;
             case LINK_FF:
                 CORVALITH_LANES
-        for (int t = 0; t < T; ++t) {
+                for (int t = 0; t < T; ++t) {
                     const double c = slf[t] - lag;
                     own[t] = c < own[t] ? c : own[t];
                 }
                 break;
             default:
                 CORVALITH_LANES
-        for (int t = 0; t < T; ++t) {
+                for (int t = 0; t < T; ++t) {
                     const double c = (slf[t] - lag) + dur[t];
                     own[t] = c < own[t] ? c : own[t];
                 }
@@ -214,12 +219,12 @@ void backward_pass(const PassNetwork& net, const double* __restrict d, const dou
             break;
         case RULE_FINISH_BEFORE:
             CORVALITH_LANES
-        for (int t = 0; t < T; ++t)
+            for (int t = 0; t < T; ++t)
                 own[t] = offset < own[t] ? offset : own[t];
             break;
         case RULE_START_BEFORE:
             CORVALITH_LANES
-        for (int t = 0; t < T; ++t) {
+            for (int t = 0; t < T; ++t) {
                 const double c = offset + dur[t];
                 own[t] = c < own[t] ? c : own[t];
             }
@@ -227,12 +232,15 @@ void backward_pass(const PassNetwork& net, const double* __restrict d, const dou
         default:
             break;
         }
+        CORVALITH_LANES
+        for (int t = 0; t < T; ++t)
+            own_ls[t] = own[t] - dur[t];
         if (critical != nullptr) {
             const double* __restrict own_es = es + static_cast<std::size_t>(i) * T;
             std::uint32_t count = 0;
             CORVALITH_LANES
-        for (int t = 0; t < T; ++t)
-                count += ((own[t] - dur[t]) - own_es[t]) <= limit ? 1U : 0U;
+            for (int t = 0; t < T; ++t)
+                count += (own_ls[t] - own_es[t]) <= limit ? 1U : 0U;
             critical[i] += count;
         }
     }

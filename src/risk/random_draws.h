@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 // The simulation's random numbers: a xoshiro256** engine per tile of iterations, seeded from (seed, tile) through
 // SplitMix64, and our own uniform, normal (ziggurat), gamma (Marsaglia-Tsang) and Beta samplers. Standard library
@@ -177,6 +178,111 @@ public:
 
 private:
     GammaSampler _x, _y;
+};
+
+// Beta(alpha, beta) for alpha, beta >= 1 (a bounded, unimodal density) by rejection from a step envelope: [0, 1] is
+// cut into 128 strips, a strip is chosen with probability proportional to the density's largest value on it (alias
+// method), a point is drawn uniformly in the strip and accepted against the exact density. Most points are
+// accepted by the strip's smallest value alone, so a draw usually costs two random numbers and no logarithm.
+// The draws follow the Beta distribution exactly; only the preparation differs from the gamma route.
+class BetaTable {
+public:
+    static constexpr int STRIPS = 128;
+
+    // True for the shapes this method serves (both at least 1).
+    static bool serves(double alpha, double beta) { return alpha >= 1.0 && beta >= 1.0; }
+
+    BetaTable(double alpha, double beta) : _a1(alpha - 1.0), _b1(beta - 1.0)
+    {
+        const double mode = alpha + beta > 2.0 ? _a1 / (alpha + beta - 2.0) : 0.5;
+        std::array<double, STRIPS> high{};
+        double total = 0.0;
+        double left = log_density(0.0);
+        for (int k = 0; k < STRIPS; ++k) {
+            const double x0 = static_cast<double>(k) / STRIPS;
+            const double x1 = static_cast<double>(k + 1) / STRIPS;
+            const double right = log_density(x1);
+            double top = std::fmax(left, right);
+            if (x0 < mode && mode < x1)
+                top = std::fmax(top, log_density(mode));
+            // A hair above the largest value and below the smallest keeps the envelope and the squeeze on their
+            // sides of the density despite rounding in its evaluation.
+            top += 1e-9;
+            const double bottom = std::fmin(left, right) - 1e-9;
+            _log_high[k] = top;
+            const double ratio = std::exp(bottom - top);
+            _squeeze[k] = static_cast<float>(ratio);
+            if (static_cast<double>(_squeeze[k]) > ratio)
+                _squeeze[k] = std::nextafter(_squeeze[k], 0.0F);
+            high[k] = std::exp(top);
+            total += high[k];
+            left = right;
+        }
+        build_alias(high, total);
+    }
+
+    template <typename Rng>
+    double draw(Rng& rng) const
+    {
+        for (;;) {
+            const std::uint64_t pick = rng.next();
+            int k = static_cast<int>(pick >> 57);
+            if (((pick >> 25) & 0xFFFFFFFFULL) >= _keep[k])
+                k = _alias[k];
+            const std::uint64_t point = rng.next();
+            const double x = (static_cast<double>(k) + static_cast<double>(point >> 32) * 0x1p-32) / STRIPS;
+            const double u = static_cast<double>(point & 0xFFFFFFFFULL) * 0x1p-32;
+            if (u < static_cast<double>(_squeeze[k]))
+                return x;
+            if (std::log(u) + _log_high[k] < log_density(x))
+                return x;
+        }
+    }
+
+private:
+    // log of x^(alpha-1) (1-x)^(beta-1); a zero exponent contributes nothing, even at the ends.
+    double log_density(double x) const
+    {
+        double value = 0.0;
+        if (_a1 != 0.0)
+            value += _a1 * std::log(x);
+        if (_b1 != 0.0)
+            value += _b1 * std::log1p(-x);
+        return value;
+    }
+
+    void build_alias(const std::array<double, STRIPS>& high, double total)
+    {
+        std::array<double, STRIPS> scaled{};
+        std::vector<int> small, large;
+        for (int k = 0; k < STRIPS; ++k) {
+            scaled[k] = high[k] * STRIPS / total;
+            _alias[k] = static_cast<std::uint8_t>(k);
+            (scaled[k] < 1.0 ? small : large).push_back(k);
+        }
+        while (!small.empty() && !large.empty()) {
+            const int s = small.back();
+            small.pop_back();
+            const int l = large.back();
+            _keep[s] = static_cast<std::uint64_t>(scaled[s] * 0x1p32);
+            _alias[s] = static_cast<std::uint8_t>(l);
+            scaled[l] -= 1.0 - scaled[s];
+            if (scaled[l] < 1.0) {
+                large.pop_back();
+                small.push_back(l);
+            }
+        }
+        for (const int k : small)
+            _keep[k] = 1ULL << 32;
+        for (const int k : large)
+            _keep[k] = 1ULL << 32;
+    }
+
+    double _a1, _b1;
+    std::array<double, STRIPS> _log_high{};
+    std::array<float, STRIPS> _squeeze{};
+    std::array<std::uint64_t, STRIPS> _keep{};
+    std::array<std::uint8_t, STRIPS> _alias{};
 };
 
 // Shape parameters of the PERT distribution of a three-point estimate (weight 4 on the mode): the range is taken

@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/string_map.h"
 #include "risk/cpm_engine.h"
+#include "risk/trade_detector.h"
 
 namespace corvalith::risk {
 namespace {
@@ -59,37 +60,16 @@ Doc float_summary_of(std::vector<double> floats)
     return summary;
 }
 
-// Percentage of the simulated activities per trade, highest first, equal counts in order of first appearance.
-Doc simulated_trade_breakdown(const Schedule& schedule)
-{
-    OrderedMap<std::int64_t> counts;
-    std::int64_t total = 0;
-    for (const auto& activity : schedule.activities)
-        if (activity.simulate()) {
-            ++counts[activity.trade.value_or("DEFAULT")];
-            ++total;
-        }
-    std::vector<std::pair<std::string, std::int64_t>> ranked(counts.begin(), counts.end());
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    Doc breakdown = Doc::object();
-    const double divisor = total == 0 ? 1.0 : static_cast<double>(total);
-    for (const auto& [trade, count] : ranked)
-        breakdown[trade] = round_half_even(static_cast<double>(count) * 100.0 / divisor, 1);
-    return breakdown;
-}
-
 Doc top_by(const Doc& stats, const char* key)
 {
-    std::vector<const Doc*> records;
-    records.reserve(stats.size());
-    for (const auto& record : stats)
-        records.push_back(&record);
-    std::stable_sort(records.begin(), records.end(), [key](const Doc* a, const Doc* b) {
-        return (*a)[key].get<double>() > (*b)[key].get<double>();
-    });
+    std::vector<std::pair<double, std::size_t>> ranked;
+    ranked.reserve(stats.size());
+    for (std::size_t i = 0; i < stats.size(); ++i)
+        ranked.emplace_back(stats[i][key].get<double>(), i);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     Doc top = Doc::array();
-    for (std::size_t i = 0; i < records.size() && i < TOP_ACTIVITIES; ++i)
-        top.push_back(*records[i]);
+    for (std::size_t i = 0; i < ranked.size() && i < TOP_ACTIVITIES; ++i)
+        top.push_back(stats[ranked[i].second]);
     return top;
 }
 
@@ -265,7 +245,8 @@ RiskStatistics compute_statistics(const Schedule& schedule, const SimulationResu
 
     stats.risk_rating = risk_rating_for(stats.risk_exposure_days, negative_float);
     stats.health_flags = health_flags_of(schedule, solve, simulation);
-    stats.trade_breakdown = simulated_trade_breakdown(schedule);
+    for (const auto& [trade, share] : trade_breakdown_pct(schedule, true))
+        stats.trade_breakdown[trade] = share;
     stats.critical_baseline_count = static_cast<std::int64_t>(solve.critical_ids.size());
     stats.constraint_log = solve.constraint_log;
     stats.risk_register = simulation.risk_stats;

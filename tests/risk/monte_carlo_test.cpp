@@ -119,6 +119,46 @@ TEST(Samplers, BetaNormalAndGammaHaveTheirMoments)
     }
 }
 
+TEST(Samplers, TheStripTableFollowsTheBetaDistribution)
+{
+    Xoshiro256 rng(99, 3);
+    const int n = 400000;
+    struct Case { double alpha, beta; };
+    for (const Case c : {Case{1.0, 1.0}, Case{1.0, 5.0}, Case{5.0, 1.0}, Case{1.6667, 4.3333}, Case{3.0, 3.0},
+                         Case{1.02, 4.98}}) {
+        SCOPED_TRACE(std::to_string(c.alpha) + ", " + std::to_string(c.beta));
+        ASSERT_TRUE(BetaTable::serves(c.alpha, c.beta));
+        const BetaTable table(c.alpha, c.beta);
+        // Compare the share of draws below a few points with the exact distribution function, integrated here
+        // with Simpson's rule.
+        const double points[] = {0.02, 0.1, 0.3, 0.5, 0.8, 0.97};
+        std::vector<int> below(std::size(points), 0);
+        for (int i = 0; i < n; ++i) {
+            const double x = table.draw(rng);
+            ASSERT_GE(x, 0.0);
+            ASSERT_LT(x, 1.0);
+            for (std::size_t j = 0; j < std::size(points); ++j)
+                below[j] += x < points[j] ? 1 : 0;
+        }
+        const auto density = [&](double x) { return std::pow(x, c.alpha - 1) * std::pow(1 - x, c.beta - 1); };
+        const auto integral = [&](double to) {
+            const int steps = 20000;
+            const double h = to / steps;
+            double sum = density(0) + density(to);
+            for (int k = 1; k < steps; ++k)
+                sum += density(k * h) * (k % 2 == 1 ? 4 : 2);
+            return sum * h / 3;
+        };
+        const double total = integral(1.0);
+        for (std::size_t j = 0; j < std::size(points); ++j) {
+            const double expected = std::clamp(integral(points[j]) / total, 0.0, 1.0);
+            const double observed = static_cast<double>(below[j]) / n;
+            EXPECT_NEAR(observed, expected, 5 * std::sqrt(expected * (1 - expected) / n) + 1e-4) << points[j];
+        }
+    }
+    EXPECT_FALSE(BetaTable::serves(0.5, 2.0));
+}
+
 TEST(Simulate, FixedEstimatesSampleExactlyAndFactorsVaryInHalfDays)
 {
     const Schedule schedule = ScheduleBuilder().data_date(2024, 1, 1).activity("A", 4).activity("B", 0.2).build();
@@ -327,6 +367,28 @@ TEST(Simulate, ASeededRunIsTheSameWhateverTheThreadsAndRuns)
     AnalysisConfig other = config;
     other.random_seed = 2025;
     EXPECT_NE(simulate(schedule, estimates, other, {}, two).finish_offsets, a.finish_offsets);
+}
+
+TEST(Simulate, WithoutVariabilityEveryIterationIsTheDeterministicSolve)
+{
+    const Schedule schedule = busy_schedule();
+    std::vector<RiskEstimate> estimates;
+    for (const auto& activity : schedule.activities)
+        if (activity.simulate())
+            estimates.push_back(estimate(activity.task_id, activity.remaining_days, activity.remaining_days,
+                                         activity.remaining_days));
+    SimulationOptions options;
+    options.tile_iterations = 4;
+    const SimulationResult result = simulate(schedule, estimates, seeded(30, false), {}, options);
+    const CPMResult solve = compute_cpm(schedule);
+    for (const double finish : result.finish_offsets)
+        ASSERT_DOUBLE_EQ(finish, solve.finish_offset);
+    ASSERT_FALSE(solve.critical_ids.empty());
+    for (const auto& [key, count] : result.crit_counts) {
+        const bool critical =
+            std::find(solve.critical_ids.begin(), solve.critical_ids.end(), key) != solve.critical_ids.end();
+        EXPECT_EQ(count, critical ? 30 : 0) << key;
+    }
 }
 
 TEST(Simulate, SensitivityIsTheCorrelationOfDurationsWithTheFinish)
