@@ -1,0 +1,139 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/parser.h"
+
+// Writes small XER texts for engine tests. Every field is the text as it stands in the file; empty means empty.
+namespace corvalith::testing_xer {
+
+struct ProjectFields {
+    std::string proj_short_name = "DEMO";
+    std::string last_recalc_date{};
+    std::string clndr_id{};
+    std::string plan_start_date{}, plan_end_date{}, scd_end_date{};
+};
+
+struct CalendarFields {
+    std::string clndr_id{}, clndr_name{}, day_hr_cnt{};
+    std::string default_flag = "N";
+};
+
+struct TaskFields {
+    std::string task_id{};
+    std::string task_code{};          // "A{task_id}" when empty
+    std::string task_name{};          // "Task {task_id}" when empty
+    std::string task_type = "TT_Task";
+    std::string status_code = "TK_NotStart";
+    std::string clndr_id{};
+    std::string cstr_type{};
+    std::string total_float_hr_cnt{};
+    std::string target_drtn_hr_cnt{};
+    std::string early_start_date{}, early_end_date{};
+    std::string act_start_date{}, act_end_date{};
+    std::string target_end_date{};
+};
+
+class XerBuilder {
+public:
+    XerBuilder& project(ProjectFields fields)
+    {
+        _projects.push_back(std::move(fields));
+        return *this;
+    }
+    XerBuilder& calendar(CalendarFields fields)
+    {
+        _calendars.push_back(std::move(fields));
+        return *this;
+    }
+    XerBuilder& task(TaskFields fields)
+    {
+        if (fields.task_code.empty())
+            fields.task_code = "A" + fields.task_id;
+        if (fields.task_name.empty())
+            fields.task_name = "Task " + fields.task_id;
+        _tasks.push_back(std::move(fields));
+        return *this;
+    }
+    // `count` plain tasks with ids first, first + 1, ...
+    XerBuilder& tasks(int first, int count, TaskFields pattern = {})
+    {
+        for (int id = first; id < first + count; ++id) {
+            TaskFields fields = pattern;
+            fields.task_id = std::to_string(id);
+            task(std::move(fields));
+        }
+        return *this;
+    }
+    XerBuilder& link(std::string pred_task_id, std::string task_id, std::string pred_type = "PR_FS",
+                     std::string lag_hr_cnt = "")
+    {
+        _links.push_back({std::move(task_id), std::move(pred_task_id), std::move(pred_type), std::move(lag_hr_cnt)});
+        return *this;
+    }
+    XerBuilder& assignment(std::string task_id, std::string target_qty)
+    {
+        _assignments.push_back({std::move(task_id), std::move(target_qty)});
+        return *this;
+    }
+
+    std::string text() const
+    {
+        std::string out = "ERMHDR\t19.12\t2024-01-01\n";
+        if (!_projects.empty()) {
+            out += "%T\tPROJECT\n%F\tproj_id\tproj_short_name\tlast_recalc_date\tclndr_id\tplan_start_date\t"
+                   "plan_end_date\tscd_end_date\n";
+            int id = 1;
+            for (const auto& p : _projects)
+                out += row({std::to_string(id++), p.proj_short_name, p.last_recalc_date, p.clndr_id,
+                            p.plan_start_date, p.plan_end_date, p.scd_end_date});
+        }
+        if (!_calendars.empty()) {
+            out += "%T\tCALENDAR\n%F\tclndr_id\tclndr_name\tday_hr_cnt\tdefault_flag\n";
+            for (const auto& c : _calendars)
+                out += row({c.clndr_id, c.clndr_name, c.day_hr_cnt, c.default_flag});
+        }
+        if (!_tasks.empty()) {
+            out += "%T\tTASK\n%F\ttask_id\ttask_code\ttask_name\ttask_type\tstatus_code\tclndr_id\tcstr_type\t"
+                   "total_float_hr_cnt\ttarget_drtn_hr_cnt\tearly_start_date\tearly_end_date\tact_start_date\t"
+                   "act_end_date\ttarget_end_date\n";
+            for (const auto& t : _tasks)
+                out += row({t.task_id, t.task_code, t.task_name, t.task_type, t.status_code, t.clndr_id, t.cstr_type,
+                            t.total_float_hr_cnt, t.target_drtn_hr_cnt, t.early_start_date, t.early_end_date,
+                            t.act_start_date, t.act_end_date, t.target_end_date});
+        }
+        if (!_links.empty()) {
+            out += "%T\tTASKPRED\n%F\ttask_pred_id\ttask_id\tpred_task_id\tpred_type\tlag_hr_cnt\n";
+            int id = 1;
+            for (const auto& l : _links)
+                out += row({std::to_string(id++), l[0], l[1], l[2], l[3]});
+        }
+        if (!_assignments.empty()) {
+            out += "%T\tTASKRSRC\n%F\ttaskrsrc_id\ttask_id\trsrc_id\ttarget_qty\n";
+            int id = 1;
+            for (const auto& a : _assignments)
+                out += row({std::to_string(id++), a[0], "1", a[1]});
+        }
+        return out + "%E\n";
+    }
+
+    engine::ScheduleReader reader() const { return engine::ScheduleReader::from_text(text()); }
+
+private:
+    static std::string row(const std::vector<std::string>& values)
+    {
+        std::string line = "%R";
+        for (const auto& value : values)
+            line += "\t" + value;
+        return line + "\n";
+    }
+
+    std::vector<ProjectFields> _projects;
+    std::vector<CalendarFields> _calendars;
+    std::vector<TaskFields> _tasks;
+    std::vector<std::vector<std::string>> _links;         // task_id, pred_task_id, pred_type, lag_hr_cnt
+    std::vector<std::vector<std::string>> _assignments;   // task_id, target_qty
+};
+
+}  // namespace corvalith::testing_xer

@@ -1,0 +1,79 @@
+// Every real P6 export analyses without failure, and analysing it again gives the same documents.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/dates.h"
+#include "engine/dcma14.h"
+#include "engine/diagnostics.h"
+#include "engine/schedule_quality.h"
+#include "engine/statistics.h"
+
+using namespace corvalith;
+using namespace corvalith::engine;
+
+namespace {
+
+std::vector<std::filesystem::path> real_xer_files()
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(CORVALITH_REAL_FIXTURES))
+        if (entry.path().extension() == ".xer")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string assess(const std::filesystem::path& path)
+{
+    const ScheduleReader reader = parse_xer(path);
+    Doc bundle = Doc::object();
+    bundle["dcma"] = DCMA14Engine(reader).run();
+    bundle["sq"] = ScheduleQualityEngine(reader).run();
+    bundle["stats"] = compute_statistics(reader);
+    return dump_json(bundle);
+}
+
+// What must hold for any schedule, whatever its content.
+void expect_consistent(const Doc& bundle, std::size_t activities, std::size_t relationships)
+{
+    const Doc& dcma = bundle["dcma"];
+    EXPECT_EQ(dcma["activity_count"], activities);
+    EXPECT_EQ(dcma["relationship_count"], relationships);
+    ASSERT_EQ(dcma["checks"].size(), 14u);
+    EXPECT_EQ(dcma["passed"].get<int>() + dcma["failed"].get<int>() + dcma["na_count"].get<int>(), 14);
+    EXPECT_GE(dcma["health_score"].get<double>(), 0.0);
+    EXPECT_LE(dcma["health_score"].get<double>(), 100.0);
+    for (const Doc* checks : {&dcma["checks"], &bundle["sq"]["checks"]})
+        for (const auto& check : *checks)
+            EXPECT_EQ(check["flagged_count"], check["flagged"].size()) << check["name"];
+    const Doc& sq = bundle["sq"];
+    ASSERT_EQ(sq["checks"].size(), 9u);
+    EXPECT_LE(sq["passed"].get<int>() + sq["failed"].get<int>(), 9);
+    EXPECT_EQ(bundle["stats"]["activities_total"], activities);
+    EXPECT_EQ(bundle["stats"]["relationships_total"], relationships);
+}
+
+}  // namespace
+
+TEST(AssessmentOfRealFiles, EveryFileAnalysesTheSameTwice)
+{
+    // Schedules without a data date fall back to "now": fix it so both runs agree.
+    set_fixed_now(*parse_datetime("2024-06-03 08:00", "%Y-%m-%d %H:%M"));
+    const auto files = real_xer_files();
+    ASSERT_FALSE(files.empty());
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        DEFAULT_SINK.clear();
+        std::string first;
+        ASSERT_NO_THROW(first = assess(path));
+        EXPECT_EQ(assess(path), first);
+        const ScheduleReader reader = parse_xer(path);
+        expect_consistent(Doc::parse(first), reader.activities().size(), reader.relationships().size());
+        EXPECT_EQ(DEFAULT_SINK.count(), 0u) << "no activity should be skipped";
+    }
+    set_fixed_now(std::nullopt);
+}
