@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "build_info.h"
+#include "cli_analyze.h"
 #include "common/doc.h"
 #include "common/files.h"
 #include "engine/diagnostics.h"
@@ -18,7 +19,8 @@ constexpr const char* USAGE =
     "usage: corvalith-cli <command> [arguments]\n"
     "commands:\n"
     "  --version            print the version\n"
-    "  tables FILE          list the tables of an XER file and its project summary\n";
+    "  tables FILE          list the tables of an XER file and its project summary\n"
+    "  analyze FILE [--settings F]  DCMA, Schedule Quality and statistics of a schedule\n";
 
 void print_doc(std::ostream& out, const Doc& doc)
 {
@@ -59,6 +61,7 @@ const std::map<std::string, Command>& commands()
 {
     static const std::map<std::string, Command> table = {
         {"tables", command_tables},
+        {"analyze", command_analyze},
     };
     return table;
 }
