@@ -1,0 +1,15 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace corvalith::cli {
+
+// corvalith-cli risk FILE [--iterations N] [--seed S] [--level low|medium|high] [--inputs SIDECAR.mc.json]
+//                         [--threads T] [--with-offsets]
+// Runs the Monte Carlo risk analysis of a schedule and prints the result document; progress goes to `err`.
+// --with-offsets appends the percentile offsets (working days, unrounded) and the deterministic finish offset.
+int command_risk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace corvalith::cli
