@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "build_info.h"
+#include "cli_analyze.h"
 #include "cli_risk.h"
 #include "common/doc.h"
 #include "common/files.h"
@@ -20,6 +21,7 @@ constexpr const char* USAGE =
     "commands:\n"
     "  --version            print the version\n"
     "  tables FILE          list the tables of an XER file and its project summary\n"
+    "  analyze FILE [--settings F]  DCMA, Schedule Quality and statistics of a schedule\n"
     "  risk FILE [--iterations N] [--seed S] [--level low|medium|high] [--inputs F] [--threads T] [--with-offsets]\n"
     "                       Monte Carlo schedule risk analysis\n";
 
@@ -62,6 +64,7 @@ const std::map<std::string, Command>& commands()
 {
     static const std::map<std::string, Command> table = {
         {"tables", command_tables},
+        {"analyze", command_analyze},
         {"risk", command_risk},
     };
     return table;
