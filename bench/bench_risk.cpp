@@ -26,6 +26,15 @@ double seconds_since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Processor time of the whole process so far (all threads), for runs on a busy machine.
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 double peak_rss_mb()
 {
     rusage usage{};
@@ -47,12 +56,13 @@ int run_case(const std::string& path, std::int64_t iterations, int threads, int 
     config.generate_narrative = false;
     risk::SimulationOptions options;
     options.threads = threads;
-    double best = 1e30, best_simulation = 1e30;
+    double best = 1e30, best_simulation = 1e30, best_cpu = 1e30;
     std::size_t simulated = 0;
     for (int run = 0; run < runs; ++run) {
         risk::Schedule schedule = parsed;
         Clock::time_point sampling_start{}, passes_done{};
         const auto start = Clock::now();
+        const double cpu_start = cpu_seconds();
         const auto progress = [&](const std::string&, double fraction) {
             if (fraction == 0.45)
                 sampling_start = Clock::now();
@@ -61,16 +71,17 @@ int run_case(const std::string& path, std::int64_t iterations, int threads, int 
         };
         const risk::AnalysisResult result = risk::analyze(schedule, config, progress, options);
         best = std::min(best, seconds_since(start));
+        best_cpu = std::min(best_cpu, cpu_seconds() - cpu_start);
         best_simulation = std::min(best_simulation, std::chrono::duration<double>(passes_done - sampling_start).count());
         simulated = static_cast<std::size_t>(
             std::count_if(schedule.activities.begin(), schedule.activities.end(), [](const auto& a) { return a.simulate(); }));
     }
-    std::printf("risk %s: %s activities (%s simulated) x %s iterations: analyze %.3f s (tiles %.3f s), %s it/s, "
-                "peak RSS %.0f MB (after parse %.0f MB, parse %.2f s)\n",
+    std::printf("risk %s: %s activities (%s simulated) x %s iterations: analyze %.3f s (tiles %.3f s, processor "
+                "%.3f s), %s it/s, peak RSS %.0f MB (after parse %.0f MB, parse %.2f s)\n",
                 std::filesystem::path(path).filename().c_str(),
                 thousands(static_cast<std::int64_t>(parsed.activities.size())).c_str(),
                 thousands(static_cast<std::int64_t>(simulated)).c_str(), thousands(iterations).c_str(), best,
-                best_simulation, thousands(static_cast<std::int64_t>(static_cast<double>(iterations) / best)).c_str(),
+                best_simulation, best_cpu, thousands(static_cast<std::int64_t>(static_cast<double>(iterations) / best)).c_str(),
                 peak_rss_mb(), parse_peak, parse_seconds);
     std::fflush(stdout);
     return 0;
