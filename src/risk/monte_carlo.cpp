@@ -124,8 +124,14 @@ void sample_tile(const Plan& plan, Buffers& buf, Xoshiro256& rng)
         if (row.range == 0.0) {
             passes::fill_row<T>(r, row.low);
         } else if (row.table != nullptr) {
+            // A local copy of the engine stays in registers through the loop.
+            Xoshiro256 local = rng;
+            const BetaTable& table = *row.table;
+            const double low = row.low;
+            const double range = row.range;
             for (int t = 0; t < T; ++t)
-                r[t] = row.low + row.table->draw(rng) * row.range;
+                r[t] = low + table.draw(local) * range;
+            rng = local;
         } else {
             for (int t = 0; t < T; ++t)
                 r[t] = row.low + row.beta.draw(rng, normal) * row.range;
