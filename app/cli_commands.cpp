@@ -7,6 +7,7 @@
 #include "build_info.h"
 #include "cli_analyze.h"
 #include "cli_risk.h"
+#include "cli_notes.h"
 #include "common/doc.h"
 #include "common/files.h"
 #include "engine/diagnostics.h"
@@ -21,6 +22,7 @@ constexpr const char* USAGE =
     "commands:\n"
     "  --version            print the version\n"
     "  tables FILE          list the tables of an XER file and its project summary\n"
+    "  notes FILE [--set CODE TEXT]  print the activity notes of a schedule; --set stores one first\n"
     "  analyze FILE [--settings F]  DCMA, Schedule Quality and statistics of a schedule\n"
     "  risk FILE [--iterations N] [--seed S] [--level low|medium|high] [--inputs F] [--threads T] [--with-offsets]\n"
     "                       Monte Carlo schedule risk analysis\n";
@@ -64,6 +66,7 @@ const std::map<std::string, Command>& commands()
 {
     static const std::map<std::string, Command> table = {
         {"tables", command_tables},
+        {"notes", command_notes},
         {"analyze", command_analyze},
         {"risk", command_risk},
     };
