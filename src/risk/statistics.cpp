@@ -17,7 +17,9 @@ constexpr std::size_t TOP_ACTIVITIES = 20;
 
 std::string percentile_key(int p)
 {
-    return "P" + std::to_string(p);
+    std::string key = "P";   // appending (not "P" + ...) keeps GCC 12's -Wrestrict false alarm away at -O3
+    key += std::to_string(p);
+    return key;
 }
 
 double mean_of(const std::vector<double>& values)
