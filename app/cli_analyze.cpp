@@ -5,23 +5,15 @@
 #include "cli_commands.h"
 #include "common/dates.h"
 #include "common/files.h"
-#include "engine/dcma14.h"
-#include "engine/diagnostics.h"
-#include "engine/schedule_quality.h"
-#include "engine/statistics.h"
+#include "common/numbers.h"
+#include "config/settings.h"
+#include "engine/analysis.h"
+#include "engine/lookahead.h"
 
 namespace corvalith::cli {
 namespace {
 
-constexpr const char* SETTINGS_GROUPS[] = {"dcma", "dcma_weights", "sq"};
-
-Doc group(const Doc& settings, const char* name)
-{
-    if (!settings.is_object())
-        return Doc();
-    const auto it = settings.find(name);
-    return it == settings.end() ? Doc() : *it;
-}
+constexpr const char* SETTINGS_GROUPS[] = {"dcma", "dcma_weights", "sq", "manpower"};
 
 // Restores the real clock when the command ends, however it ends.
 class FixedNow {
@@ -45,15 +37,6 @@ private:
 
 }  // namespace
 
-Doc analyze_schedule(const engine::ScheduleReader& reader, const Doc& settings)
-{
-    Doc result = engine::object_with_room(9);   // the bundle grows to nine keys
-    result["dcma"] = engine::DCMA14Engine(reader, group(settings, "dcma"), group(settings, "dcma_weights")).run();
-    result["sq"] = engine::ScheduleQualityEngine(reader, group(settings, "sq")).run();
-    result["stats"] = engine::compute_statistics(reader);
-    return result;
-}
-
 Doc read_settings_file(const std::filesystem::path& path)
 {
     const std::string text = read_file_bytes(path);
@@ -66,7 +49,7 @@ Doc read_settings_file(const std::filesystem::path& path)
     if (!settings.is_object())
         throw UserError("Settings file must hold a JSON object: " + path.string());
     for (const char* name : SETTINGS_GROUPS) {
-        const Doc value = group(settings, name);
+        const Doc value = engine::settings_group(settings, name);
         if (!value.is_null() && !value.is_object())
             throw UserError("Settings file group \"" + std::string(name) + "\" must be a JSON object: " +
                             path.string());
@@ -74,9 +57,16 @@ Doc read_settings_file(const std::filesystem::path& path)
     return settings;
 }
 
+Doc cli_settings(const Arguments& arguments)
+{
+    if (const std::string* path = arguments.option("--settings"))
+        return read_settings_file(*path);
+    return config::load_settings();
+}
+
 int command_analyze(const std::vector<std::string>& args, std::ostream& out, std::ostream&)
 {
-    const Arguments arguments = parse_arguments(args, {"--settings", "--now"}, {});
+    const Arguments arguments = parse_arguments(args, {"--settings", "--now", "--lookahead"}, {});
     if (arguments.positional.size() != 1)
         throw ArgumentError{"analyze takes exactly one FILE"};
     std::optional<DateTime> now;
@@ -85,12 +75,23 @@ int command_analyze(const std::vector<std::string>& args, std::ostream& out, std
         if (!now)
             throw ArgumentError{"--now takes a date and time as \"YYYY-MM-DD HH:MM\", not \"" + *text + "\""};
     }
-    const Doc settings = arguments.option("--settings") ? read_settings_file(*arguments.option("--settings")) : Doc();
+    int lookahead_days = 0;
+    if (const std::string* text = arguments.option("--lookahead")) {
+        std::int64_t days = 0;
+        if (!parse_integer(*text, days) || days < 0 || days > 36500)
+            throw ArgumentError{"--lookahead takes a number of days from 0 to 36500, not \"" + *text + "\""};
+        lookahead_days = static_cast<int>(days);
+    }
+    const Doc settings = cli_settings(arguments);
 
     const FixedNow fixed_now(now);
-    engine::DEFAULT_SINK.clear();   // each analysis run starts with no warnings of an earlier one
-    const engine::ScheduleReader reader = engine::parse_xer(arguments.positional.front());
-    out << dump_json(analyze_schedule(reader, settings), 2) << '\n';
+    const engine::AnalysisRun run = engine::run_analysis(arguments.positional.front(), settings);
+    if (lookahead_days == 0) {
+        out << dump_json(run.bundle, 2) << '\n';
+    } else {
+        const Doc window = engine::apply_lookahead(run.reader, settings, lookahead_days);
+        out << dump_json(engine::merge_lookahead(run.bundle, window), 2) << '\n';
+    }
     return EXIT_OK;
 }
 

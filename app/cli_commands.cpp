@@ -23,7 +23,9 @@ constexpr const char* USAGE =
     "  --version            print the version\n"
     "  tables FILE          list the tables of an XER file and its project summary\n"
     "  notes FILE [--set CODE TEXT]  print the activity notes of a schedule; --set stores one first\n"
-    "  analyze FILE [--settings F]  DCMA, Schedule Quality and statistics of a schedule\n"
+    "  analyze FILE [--settings F] [--lookahead DAYS]\n"
+    "                       the whole analysis of a schedule (DCMA, Schedule Quality, statistics, phases,\n"
+    "                       manpower, cost, GAO); DAYS narrows DCMA, SQ, statistics and manpower to a window\n"
     "  risk FILE [--iterations N] [--seed S] [--level low|medium|high] [--inputs F] [--threads T] [--with-offsets]\n"
     "                       Monte Carlo schedule risk analysis\n";
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+#include "common/doc.h"
+#include "engine/parser.h"
+
+// One full analysis of a schedule file, as the desktop worker and the command-line tool run it.
+namespace corvalith::engine {
+
+struct AnalysisRun {
+    Doc bundle;               // {dcma, sq, stats, phase{month, quarter}, manpower, cost, gao, path, warnings}
+    ScheduleReader reader;    // the loaded schedule the bundle describes
+};
+
+// The named group of a settings document; null when `settings` is not an object or lacks it (the engine defaults).
+Doc settings_group(const Doc& settings, const char* name);
+
+// Clears DEFAULT_SINK, loads the file and runs every engine in order: DCMA (`dcma` thresholds, `dcma_weights`),
+// Schedule Quality (`sq`), statistics, phases by month and by quarter, manpower (`manpower`), cost and GAO.
+// `warnings` holds the sink's lines when the run ends. Any failure propagates; no partial bundle is returned.
+AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings);
+
+}  // namespace corvalith::engine
