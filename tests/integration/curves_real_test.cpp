@@ -11,21 +11,12 @@
 #include "engine/diagnostics.h"
 #include "engine/manpower.h"
 #include "engine/parser.h"
+#include "real_fixtures.h"
 
 namespace corvalith::engine {
 namespace {
 
 const std::filesystem::path REAL = CORVALITH_REAL_FIXTURES;
-
-std::vector<std::filesystem::path> real_xer_files()
-{
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(REAL))
-        if (entry.path().extension() == ".xer")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 void expect_consistent(const Doc& result, const char* amounts, const char* by_series, const char* total)
 {

@@ -12,21 +12,12 @@
 #include "engine/phase_analyzer.h"
 #include "engine/schedule_quality.h"
 #include "engine/statistics.h"
+#include "real_fixtures.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
 
 namespace {
-
-std::vector<std::filesystem::path> real_xer_files()
-{
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(CORVALITH_REAL_FIXTURES))
-        if (entry.path().extension() == ".xer")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 std::size_t flagged_total(const Doc& result)
 {

@@ -8,20 +8,11 @@
 #include "common/files.h"
 #include "engine/diagnostics.h"
 #include "engine/parser.h"
+#include "real_fixtures.h"
 
 using namespace corvalith;
 
 namespace {
-
-std::vector<std::filesystem::path> real_xer_files()
-{
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(CORVALITH_REAL_FIXTURES))
-        if (entry.path().extension() == ".xer")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 // Counts "%R" lines per table straight from the bytes, independently of the reader.
 std::map<std::string, std::size_t> count_rows(const std::filesystem::path& path)

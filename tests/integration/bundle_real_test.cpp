@@ -1,0 +1,64 @@
+// The whole analysis run on every real P6 export: a complete bundle, and a look-ahead window that merges over it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/analysis.h"
+#include "engine/diagnostics.h"
+#include "engine/lookahead.h"
+#include "real_fixtures.h"
+
+using namespace corvalith;
+using namespace corvalith::engine;
+
+namespace {
+
+std::vector<std::string> keys_of(const Doc& doc)
+{
+    std::vector<std::string> keys;
+    for (const auto& item : doc.items())
+        keys.push_back(item.key());
+    return keys;
+}
+
+}  // namespace
+
+TEST(BundleOnRealFiles, EveryFileGivesACompleteBundleAndAWindow)
+{
+    const std::vector<std::string> bundle_keys = {"dcma", "sq", "stats", "phase", "manpower", "cost", "gao", "path",
+                                                  "warnings"};
+    for (const auto& path : real_xer_files()) {
+        SCOPED_TRACE(path.filename().string());
+        const AnalysisRun run = run_analysis(path, Doc());
+        const Doc& bundle = run.bundle;
+        ASSERT_EQ(keys_of(bundle), bundle_keys);
+        EXPECT_EQ(bundle["path"], path.string());
+        EXPECT_EQ(bundle["dcma"]["checks"].size(), 14u);
+        EXPECT_EQ(bundle["sq"]["checks"].size(), 9u);
+        EXPECT_EQ(keys_of(bundle["phase"]), (std::vector<std::string>{"month", "quarter"}));
+        EXPECT_EQ(bundle["phase"]["quarter"]["granularity"], "quarter");
+        EXPECT_EQ(bundle["dcma"]["activity_count"], run.reader.activities().size());
+        EXPECT_TRUE(bundle["warnings"].is_array());
+
+        const Doc merged = merge_lookahead(bundle, apply_lookahead(run.reader, Doc(), 90));
+        EXPECT_EQ(merged["activity_count_total"], run.reader.activities().size());
+        EXPECT_LE(merged["activity_count_window"].get<std::size_t>(), run.reader.activities().size());
+        EXPECT_EQ(merged["dcma"]["activity_count"], merged["activity_count_window"]);
+        EXPECT_EQ(merged["phase"], bundle["phase"]);
+        EXPECT_EQ(merged["cost"], bundle["cost"]);
+    }
+}
+
+TEST(BundleOnRealFiles, WarningsOfAnEarlierRunDoNotLeakIntoTheNext)
+{
+    DEFAULT_SINK.add("test", "left over from another run");
+    const AnalysisRun run = run_analysis(real_xer_files().front(), Doc());
+    for (const auto& line : run.bundle["warnings"])
+        EXPECT_EQ(line.get<std::string>().find("left over"), std::string::npos);
+}
+
+TEST(BundleOnRealFiles, AMissingFileFailsTheRunWithoutABundle)
+{
+    EXPECT_THROW(run_analysis("/nonexistent/schedule.xer", Doc()), std::exception);
+}
