@@ -312,4 +312,23 @@ void set_fixed_now(std::optional<DateTime> value)
     fixed_now = value;
 }
 
+PreciseTime now_local_precise()
+{
+    {
+        std::lock_guard lock(fixed_now_mutex);
+        if (fixed_now)
+            return PreciseTime{*fixed_now, 0};
+    }
+    // One reading of the clock gives both parts, so the microseconds always belong to the second shown.
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto whole = std::chrono::floor<std::chrono::seconds>(since_epoch);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(since_epoch - whole);
+    const std::time_t t = static_cast<std::time_t>(whole.count());
+    std::tm local{};
+    localtime_r(&t, &local);
+    Civil c{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+            local.tm_sec > 59 ? 59 : local.tm_sec};
+    return PreciseTime{DateTime::from_civil(c).value_or(DateTime{}), static_cast<int>(micros.count())};
+}
+
 }  // namespace corvalith

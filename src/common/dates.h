@@ -70,4 +70,12 @@ std::string format_date(const Date& value, std::string_view pattern);
 DateTime now_local();
 void set_fixed_now(std::optional<DateTime> value);
 
+// "Now" to the microsecond, for names that must differ between two saves within one second: the local time in whole
+// seconds and the microseconds past it (0 to 999999). A time fixed with set_fixed_now comes back with 0 microseconds.
+struct PreciseTime {
+    DateTime time;
+    int microseconds = 0;
+};
+PreciseTime now_local_precise();
+
 }  // namespace corvalith
