@@ -3,51 +3,22 @@
 // busy machine the CPU time is the steadier figure.
 // usage: bench_assess FILE [RUNS]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include <time.h>
-
+#include "bench_timing.h"
+#include "common/process.h"
 #include "engine/dcma14.h"
 #include "engine/parser.h"
 #include "engine/schedule_quality.h"
 #include "engine/statistics.h"
 
-namespace {
-
-struct Seconds {
-    double wall = 1e9, cpu = 1e9;
-};
-
-double thread_cpu_seconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-template <typename Fn>
-Seconds seconds_of(Fn&& fn)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = thread_cpu_seconds();
-    fn();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            thread_cpu_seconds() - cpu_start};
-}
-
-void keep_best(Seconds& best, const Seconds& run)
-{
-    best.wall = std::min(best.wall, run.wall);
-    best.cpu = std::min(best.cpu, run.cpu);
-}
-
-}  // namespace
+using namespace corvalith::bench;
 
 int main(int argc, char** argv)
 {
+    corvalith::restart_with_huge_page_heap(argv);
     using namespace corvalith;
     using namespace corvalith::engine;
     if (argc < 2) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "common/process.h"
 #include "risk/orchestrator.h"
 #include "risk/parsing.h"
 
@@ -91,6 +92,7 @@ int run_case(const std::string& path, std::int64_t iterations, int threads, int 
 
 int main(int argc, char** argv)
 {
+    corvalith::restart_with_huge_page_heap(argv);
     int threads = 0;
     int runs = 1;
     std::vector<std::string> cases;

@@ -4,9 +4,28 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <cstdint>
 #include <random>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace corvalith {
+
+void advise_huge_pages(void* data, std::size_t size)
+{
+#if defined(__linux__)
+    constexpr std::uintptr_t HUGE_PAGE = 2u << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(HUGE_PAGE - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);   // advice only: failure is harmless
+#else
+    (void)data;
+    (void)size;
+#endif
+}
 
 std::string read_file_bytes(const std::filesystem::path& path, std::size_t spare)
 {
@@ -18,6 +37,7 @@ std::string read_file_bytes(const std::filesystem::path& path, std::size_t spare
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec) {
         bytes.reserve(static_cast<std::size_t>(size) + spare);
+        advise_huge_pages(bytes.data(), bytes.capacity());
         bytes.resize(static_cast<std::size_t>(size));
     }
     std::size_t filled = ec ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
