@@ -20,11 +20,14 @@ Doc settings_group(const Doc& settings, const char* name)
     return it == settings.end() ? Doc() : *it;
 }
 
-AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings)
+AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
+                         const std::function<void(const ScheduleReader&)>& on_loaded)
 {
     DEFAULT_SINK.clear();
     AnalysisRun run{Doc(), parse_xer(path)};
     const ScheduleReader& reader = run.reader;
+    if (on_loaded)
+        on_loaded(reader);
 
     Doc dcma = DCMA14Engine(reader, settings_group(settings, "dcma"), settings_group(settings, "dcma_weights")).run();
     Doc sq = ScheduleQualityEngine(reader, settings_group(settings, "sq")).run();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "common/doc.h"
 #include "engine/parser.h"
@@ -19,6 +20,8 @@ Doc settings_group(const Doc& settings, const char* name);
 // Clears DEFAULT_SINK, loads the file and runs every engine in order: DCMA (`dcma` thresholds, `dcma_weights`),
 // Schedule Quality (`sq`), statistics, phases by month and by quarter, manpower (`manpower`), cost and GAO.
 // `warnings` holds the sink's lines when the run ends. Any failure propagates; no partial bundle is returned.
-AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings);
+// `on_loaded`, when given, receives the schedule as soon as the file is loaded, before the engines run.
+AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
+                         const std::function<void(const ScheduleReader&)>& on_loaded = {});
 
 }  // namespace corvalith::engine
