@@ -1,0 +1,52 @@
+#include "ui/doc_text.h"
+
+#include <QList>
+
+#include "common/numbers.h"
+
+namespace corvalith::ui {
+
+QString doc_text(const Doc& value)
+{
+    if (value.is_null())
+        return QStringLiteral("—");
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_boolean())
+        return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+    if (value.is_number_float())
+        return QString::fromStdString(shortest(value.get<double>()));
+    if (value.is_number_unsigned())
+        return QString::number(value.get<std::uint64_t>());
+    if (value.is_number_integer())
+        return QString::number(value.get<std::int64_t>());
+    return QString::fromStdString(dump_json(value, -1));
+}
+
+QString count_text(const Doc& value)
+{
+    if (value.is_number_integer())
+        return QString::fromStdString(thousands(value.get<std::int64_t>()));
+    if (value.is_number())
+        return QString::fromStdString(thousands_fixed(value.get<double>(), 0));
+    return QStringLiteral("—");
+}
+
+QString first_chars(const QString& text, int count)
+{
+    const QList<uint> points = text.toUcs4();
+    if (points.size() <= count)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), count);
+}
+
+const Doc& member(const Doc& record, const char* key)
+{
+    static const Doc absent;
+    if (!record.is_object())
+        return absent;
+    const auto found = record.find(key);
+    return found == record.end() ? absent : *found;
+}
+
+}  // namespace corvalith::ui

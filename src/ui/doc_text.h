@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include "common/doc.h"
+
+// How record values read on screen.
+namespace corvalith::ui {
+
+// Text of a record value: text as it is, integers as digits, floats in their shortest form (1.0, 0.714),
+// booleans "True"/"False", lists and maps as JSON; "—" for an absent value.
+QString doc_text(const Doc& value);
+
+// A count with comma thousands separators and no decimals ("1,234"); "—" when the value is not a number.
+QString count_text(const Doc& value);
+
+// The first `count` characters (code points, so an emoji is never split).
+QString first_chars(const QString& text, int count);
+
+// The member `key` of an object record, or null when the record is not an object or lacks it.
+const Doc& member(const Doc& record, const char* key);
+
+}  // namespace corvalith::ui

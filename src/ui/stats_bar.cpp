@@ -1,0 +1,202 @@
+#include "ui/stats_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "common/numbers.h"
+#include "ui/doc_text.h"
+#include "ui/theme.h"
+
+namespace corvalith::ui {
+
+namespace {
+
+// The value as text, or "" for an absent value or empty text, so a fallback can take over.
+QString present_text(const Doc& value)
+{
+    if (value.is_null() || (value.is_string() && value.get<std::string>().empty()))
+        return {};
+    return doc_text(value);
+}
+
+QString first_present(const Doc& stats, const char* key, const char* fallback_key)
+{
+    QString text = present_text(member(stats, key));
+    if (text.isEmpty())
+        text = present_text(member(stats, fallback_key));
+    return text.isEmpty() ? QStringLiteral("—") : text;
+}
+
+bool is_nonzero_number(const Doc& value)
+{
+    return value.is_number() && value.get<double>() != 0.0;
+}
+
+}  // namespace
+
+StatsBar::StatsBar(QWidget* parent) : QFrame(parent)
+{
+    const Palette& c = colors();
+    setObjectName("statsBar");
+    setFixedHeight(64);
+    setStyleSheet(QString("QFrame#statsBar { background: %1; border-bottom: 1px solid %2; }").arg(c.BG_CARD, c.BORDER));
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(8, 0, 8, 0);
+    _row->setSpacing(0);
+}
+
+void StatsBar::_add_cell(const QString& label, const QString& value, const QString& color)
+{
+    const Palette& c = colors();
+    auto* cell = new QWidget;
+    cell->setStyleSheet("background: transparent;");
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(12, 6, 12, 6);
+    column->setSpacing(1);
+    auto* caption = new QLabel(label.toUpper());
+    caption->setObjectName("statLabel");
+    caption->setStyleSheet(
+        QString("font-size: 9px; font-weight: bold; color: %1; letter-spacing: 0.8px;").arg(c.TEXT_MUTED));
+    auto* text = new QLabel(value);
+    text->setObjectName("statValue");
+    text->setStyleSheet(QString("font-size: 13px; font-weight: bold; color: %1;").arg(color));
+    column->addWidget(caption);
+    column->addWidget(text);
+    _row->addWidget(cell);
+
+    auto* divider = new QFrame;
+    divider->setFixedWidth(1);
+    divider->setStyleSheet(QString("background: %1;").arg(c.BORDER));
+    _row->addWidget(divider);
+}
+
+void StatsBar::load(const Doc& stats)
+{
+    while (QLayoutItem* item = _row->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            delete widget;
+        delete item;
+    }
+    const Palette& c = colors();
+
+    const QString data_date = present_text(member(stats, "data_date"));
+    _add_cell("Data Date", data_date.isEmpty() ? QStringLiteral("—") : data_date, c.TEXT_PRIMARY);
+    _add_cell("Start", first_present(stats, "proj_start_actual", "plan_start"), c.TEXT_PRIMARY);
+    _add_cell("Finish", first_present(stats, "proj_finish_forecast", "plan_finish"), c.TEXT_PRIMARY);
+
+    const Doc& duration = member(stats, "duration_days");
+    _add_cell("Duration", is_nonzero_number(duration) ? count_text(duration) + " cal days" : QStringLiteral("—"),
+              c.TEXT_PRIMARY);
+
+    const Doc& cp = member(stats, "cp_length_days");
+    if (is_nonzero_number(cp))
+        _add_cell("Critical Path", count_text(cp) + " days", c.ACCENT_RED);
+    else
+        _add_cell("Critical Path", "No CP", c.ACCENT_AMBER);
+
+    const Doc& pct = member(stats, "pct_complete");
+    if (pct.is_number()) {
+        const double value = pct.get<double>();
+        const QString color = value >= 80 ? c.ACCENT_GREEN : value >= 40 ? c.ACCENT_AMBER : c.TEXT_PRIMARY;
+        _add_cell("% Complete", QString::fromStdString(fixed(value, 1)) + "%", color);
+    } else {
+        _add_cell("% Complete", "—", c.TEXT_PRIMARY);
+    }
+
+    _add_cell("Activities",
+              count_text(member(stats, "activities_total")) + "  (" + doc_text(member(stats, "tasks")) + " tasks / " +
+                  doc_text(member(stats, "milestones")) + " miles)",
+              c.TEXT_PRIMARY);
+    _add_cell("Status",
+              doc_text(member(stats, "not_started")) + " not started  /  " + doc_text(member(stats, "in_progress")) +
+                  " active  /  " + doc_text(member(stats, "complete")) + " done",
+              c.TEXT_PRIMARY);
+    _add_cell("Relationships",
+              count_text(member(stats, "relationships_total")) + "  (" + doc_text(member(stats, "fs_count")) + " FS)",
+              c.TEXT_PRIMARY);
+
+    const QString calendar = present_text(member(stats, "calendar_name"));
+    if (!calendar.isEmpty())
+        _add_cell("Calendar", first_chars(calendar, 22), c.TEXT_PRIMARY);
+    _row->addStretch();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+NearCriticalTile::NearCriticalTile(QWidget* parent) : QFrame(parent)
+{
+    const Palette& c = colors();
+    setObjectName("nearCriticalTile");
+    setFixedHeight(68);
+    setCursor(Qt::PointingHandCursor);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 6, 10, 6);
+    column->setSpacing(2);
+    auto* top = new QHBoxLayout;
+    auto* tag = new QLabel("NC");
+    tag->setStyleSheet(QString("font-size: 10px; font-weight: bold; color: %1;").arg(c.TEXT_MUTED));
+    _count = new QLabel;
+    _count->setObjectName("count");
+    _count->setStyleSheet("font-size: 11px; font-weight: bold;");
+    top->addWidget(tag);
+    top->addStretch();
+    top->addWidget(_count);
+    column->addLayout(top);
+
+    auto* title = new QLabel("Near-Critical Activities");
+    title->setStyleSheet(QString("font-size: 12px; font-weight: 600; color: %1;").arg(c.TEXT_PRIMARY));
+    _sub_label = new QLabel;
+    _sub_label->setObjectName("subLabel");
+    _sub_label->setStyleSheet(QString("font-size: 11px; color: %1;").arg(c.TEXT_SECONDARY));
+    column->addWidget(title);
+    column->addWidget(_sub_label);
+    hide();
+}
+
+void NearCriticalTile::load(const Doc& stats)
+{
+    const Palette& c = colors();
+    const Doc& listed = member(stats, "near_critical");
+    const Doc near_critical = listed.is_array() ? listed : Doc::array();
+    const auto n = static_cast<qint64>(near_critical.size());
+    const QString days = QString::fromStdString(fixed(number_or(member(stats, "near_critical_threshold_days"), 10), 0));
+
+    Doc record = Doc::object();
+    record["name"] = "Near-Critical Activities";
+    record["description"] = QString("Activities not yet critical but with total float ≤ %1 days. These are most at "
+                                    "risk of becoming critical.")
+                                .arg(days)
+                                .toStdString();
+    record["guidance"] = "Monitor these activities closely. Prioritise resource allocation and predecessor completion.";
+    record["passed"] = nullptr;
+    record["flagged"] = near_critical;
+    record["flagged_count"] = n;
+    record["metric"] = n;
+    record["threshold"] = QString("≤ %1 days float").arg(days).toStdString();
+    _record = std::move(record);
+
+    _sub_label->setText(QString("Float ≤ %1 days  •  sorted by float ascending").arg(days));
+    const QString accent = n == 0 ? c.ACCENT_GREEN : c.ACCENT_AMBER;
+    const QString tint = n == 0 ? themed("#1a3a28", "#e8f5ec") : themed("#3a3010", "#fff8e1");
+    setStyleSheet(QString("QFrame#nearCriticalTile { background: %1; border: 1.5px solid %2; border-radius: 8px; }")
+                      .arg(tint, accent));
+    _count->setText(n == 0 ? QStringLiteral("None — good") : QString("%1 activities").arg(n));
+    _count->setStyleSheet(QString("font-size: 11px; font-weight: bold; color: %1;").arg(accent));
+    setToolTip(QString("Near-Critical Path: %1 activit%2 with ≤ %3 days of float.\nClick to view.")
+                   .arg(n)
+                   .arg(n == 1 ? "y" : "ies")
+                   .arg(days));
+}
+
+void NearCriticalTile::mousePressEvent(QMouseEvent* event)
+{
+    if (!_record.is_null())
+        emit clicked(_record);
+    QFrame::mousePressEvent(event);
+}
+
+}  // namespace corvalith::ui

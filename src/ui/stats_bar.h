@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QFrame>
+
+#include "common/doc.h"
+
+class QHBoxLayout;
+class QLabel;
+
+// Two small widgets fed by the schedule statistics: the strip of project figures above the tabs, and the
+// near-critical card under the dashboard tiles.
+namespace corvalith::ui {
+
+class StatsBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit StatsBar(QWidget* parent = nullptr);
+
+    // Replaces every cell with the figures of `stats`.
+    void load(const Doc& stats);
+
+private:
+    void _add_cell(const QString& label, const QString& value, const QString& color);
+
+    QHBoxLayout* _row = nullptr;
+};
+
+// The number of near-critical activities; a press on a loaded tile emits `clicked` with a check-shaped record of
+// them. Starts hidden: the window shows it once a run is done.
+class NearCriticalTile : public QFrame {
+    Q_OBJECT
+public:
+    explicit NearCriticalTile(QWidget* parent = nullptr);
+
+    void load(const Doc& stats);
+
+    // The record a click hands out; null until loaded.
+    const Doc& record() const { return _record; }
+
+signals:
+    void clicked(const corvalith::Doc& record);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    Doc _record;
+    QLabel* _count = nullptr;
+    QLabel* _sub_label = nullptr;
+};
+
+}  // namespace corvalith::ui
