@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages Corvalith needs to build, run and test. Quiet and quick when all are present.
 # usage: scripts/install-deps.sh [--tests]
 set -eu
-packages="g++ cmake ninja-build pkg-config git python3 qt6-base-dev libqt6opengl6-dev libxkbcommon-dev
+packages="g++ cmake ninja-build pkg-config git python3 qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev libxkbcommon-dev
   qtkeychain-qt6-dev libsecret-1-0 libxlsxwriter-dev libzip-dev libpugixml-dev libboost-graph-dev libpcg-cpp-dev
   nlohmann-json3-dev libcurl4-openssl-dev fontconfig fonts-liberation2 fonts-noto-color-emoji"
 if [ "${1:-}" = "--tests" ]; then
