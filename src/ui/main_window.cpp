@@ -397,12 +397,10 @@ void MainWindow::_rebuild_recent_menu()
 
 namespace {
 
-QStringList xer_paths(const QMimeData* mime, bool existing_only)
+QStringList xer_paths(const QList<QUrl>& urls, bool existing_only)
 {
     QStringList paths;
-    if (!mime || !mime->hasUrls())
-        return paths;
-    for (const QUrl& url : mime->urls()) {
+    for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
@@ -412,11 +410,34 @@ QStringList xer_paths(const QMimeData* mime, bool existing_only)
     return paths;
 }
 
+QList<QUrl> urls_of(const QMimeData* mime)
+{
+    return mime && mime->hasUrls() ? mime->urls() : QList<QUrl>();
+}
+
 }  // namespace
+
+bool MainWindow::accepts_drag(const QList<QUrl>& urls)
+{
+    return !xer_paths(urls, false).isEmpty();
+}
+
+bool MainWindow::open_dropped(const QList<QUrl>& urls)
+{
+    const QStringList paths = xer_paths(urls, true);
+    if (paths.isEmpty())
+        return false;
+    _run_analysis(paths.front());
+    if (paths.size() > 1) {
+        _start_baseline(paths.at(1));
+        _set_status(QStringLiteral("Loading %1 and baseline %2…").arg(file_name(paths.front()), file_name(paths.at(1))));
+    }
+    return true;
+}
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!xer_paths(event->mimeData(), false).isEmpty())
+    if (accepts_drag(urls_of(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -424,7 +445,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!xer_paths(event->mimeData(), false).isEmpty())
+    if (accepts_drag(urls_of(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -432,17 +453,10 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = xer_paths(event->mimeData(), true);
-    if (paths.isEmpty()) {
+    if (open_dropped(urls_of(event->mimeData())))
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    _run_analysis(paths.front());
-    if (paths.size() > 1) {
-        _start_baseline(paths.at(1));
-        _set_status(QStringLiteral("Loading %1 and baseline %2…").arg(file_name(paths.front()), file_name(paths.at(1))));
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------- the run

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 #include <vector>
@@ -35,6 +36,12 @@ public:
 
     // Makes `path` the current schedule and starts a run on it; the result replaces what the views show.
     void _run_analysis(const QString& path);
+
+    // Drag and drop: a drag is welcome when one of its URLs is a local ".xer" path (any letter case). A drop runs the
+    // first existing schedule and loads the second as the baseline; further files are ignored. False when nothing
+    // was opened.
+    static bool accepts_drag(const QList<QUrl>& urls);
+    bool open_dropped(const QList<QUrl>& urls);
 
     // Shows the whole schedule (0) or the next 30, 60 or 90 days of it.
     void set_lookahead(int days);

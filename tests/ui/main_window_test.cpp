@@ -1,0 +1,342 @@
+// The main window end to end on the offscreen platform: runs in the worker, what the window shows afterwards, a
+// failed run, drops, the recent-files menu and a window that keeps answering during a large analysis.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "config/settings.h"
+#include "ui/dashboard.h"
+#include "ui/drilldown.h"
+#include "ui/main_window.h"
+#include "ui/stats_bar.h"
+#include "ui_sample.h"
+
+using namespace corvalith;
+using namespace corvalith::ui;
+
+namespace {
+
+const QString FIXTURES = QStringLiteral(CORVALITH_REAL_FIXTURES);
+const QString SAMPLE = QStringLiteral(CORVALITH_SOURCE_DIR "/examples/sample-project.xer");
+
+// Each test gets its own settings folder, so recent files and snapshots never leak between tests or into the
+// user's own folder.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_config.isValid());
+        qputenv("XDG_CONFIG_HOME", _config.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget))
+                box->close();
+    }
+
+    // Starts a run and waits until its outcome is shown.
+    static bool run_and_wait(MainWindow& window, const QString& path, int timeout_ms = 60000)
+    {
+        QSignalSpy settled(&window, &MainWindow::analysis_settled);
+        window._run_analysis(path);
+        if (!settled.wait(timeout_ms))
+            return false;
+        return settled.first().first().toBool();
+    }
+
+    static QStringList box_texts(const MainWindow& window)
+    {
+        QStringList texts;
+        for (auto* box : window.findChildren<QMessageBox*>())
+            texts << box->windowTitle() + QStringLiteral("|") + box->text();
+        return texts;
+    }
+
+    QTemporaryDir _config;
+};
+
+QList<QUrl> urls(const QStringList& paths)
+{
+    QList<QUrl> list;
+    for (const QString& path : paths)
+        list << QUrl::fromLocalFile(path);
+    return list;
+}
+
+QStringList menu_texts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("---") : action->text() + (action->isEnabled() ? "" : " (off)"));
+    return texts;
+}
+
+}  // namespace
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+TEST_F(MainWindowTest, StartsOnTheWelcomePageWithTheExportsOff)
+{
+    MainWindow window;
+    EXPECT_EQ(window.windowTitle(), "Corvalith");
+    EXPECT_EQ(window.pages()->currentIndex(), 0);
+    EXPECT_EQ(window.status_text(), "Ready  –  Open a .xer file to begin");
+    for (const char* key : {"export_pdf", "export_excel", "slack", "email", "print_preview", "clear_baseline",
+                            "find_activity"})
+        EXPECT_FALSE(window.action(key)->isEnabled()) << key;
+    EXPECT_TRUE(window.action("lookahead_0")->isChecked());
+    EXPECT_EQ(window.tabs()->count(), 10);
+    EXPECT_EQ(window.tabs()->tabText(0), "📊  Dashboard");
+    EXPECT_EQ(window.tabs()->tabText(9), "🗂️  Portfolio");
+
+    // An entry of a later version says so instead of doing nothing.
+    window.action("settings")->trigger();
+    EXPECT_EQ(window.status_text(), "Settings is not available in this version yet.");
+}
+
+TEST_F(MainWindowTest, ARealScheduleRunsInTheWorkerAndFillsTheWindow)
+{
+    MainWindow window;
+    const QString path = FIXTURES + "/xerviewer-terminal-building-airport.xer";
+    ASSERT_TRUE(run_and_wait(window, path));
+
+    const Doc& results = window.results();
+    ASSERT_TRUE(results.is_object());
+    EXPECT_EQ(results["path"], path.toStdString());
+    EXPECT_EQ(window.pages()->currentIndex(), 1);
+    EXPECT_TRUE(window.reader().has_value());
+    EXPECT_EQ(window.file_label()->text(), "  xerviewer-terminal-building-airport.xer");
+    for (const char* key : {"export_pdf", "export_excel", "slack", "email", "print_preview", "find_activity"})
+        EXPECT_TRUE(window.action(key)->isEnabled()) << key;
+    EXPECT_FALSE(window.near_critical_tile()->isHidden());
+    EXPECT_EQ(window.status_text(), MainWindow::run_status_text(results));
+
+    // The dashboard shows the bundle's own checks, PASS / FAIL / N/A as computed.
+    const Doc& checks = results["dcma"]["checks"];
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        const QString status = label_text(*window.dashboard()->dcma_tiles()[i], "status");
+        const Doc& passed = checks[i]["passed"];
+        const QString expected = passed.is_null() ? "N/A" : passed.get<bool>() ? "PASS" : "FAIL";
+        EXPECT_TRUE(status.startsWith(expected)) << i << ": " << status.toStdString();
+    }
+
+    // The file became the most recent one; a tile click opens the drill-down on the dashboard tab.
+    EXPECT_EQ(config::load_recent_files().front(), path.toStdString());
+    window.tabs()->setCurrentIndex(3);
+    emit window.dashboard()->check_clicked(checks[2]);
+    EXPECT_FALSE(window.drilldown()->isHidden());
+    EXPECT_EQ(window.tabs()->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, StatusLineTexts)
+{
+    Doc bundle = {{"dcma", {{"project_name", "North"}, {"activity_count", 120}, {"health_score", 92.85}}},
+                  {"sq", {{"quality_score", 100.0}}},
+                  {"stats", {{"cp_length_days", 41.5}, {"near_critical", Doc::array({1, 2, 3})}}},
+                  {"warnings", Doc::array()}};
+    EXPECT_EQ(MainWindow::run_status_text(bundle),
+              "North  •  120 activities  •  DCMA 92.85%  •  SQ 100.0%  •  CP 42d  •  3 near-critical");
+    bundle["stats"]["cp_length_days"] = 0.0;
+    bundle["warnings"] = {"[cost] skipped", "[manpower] skipped"};
+    EXPECT_EQ(MainWindow::run_status_text(bundle),
+              "North  •  120 activities  •  DCMA 92.85%  •  SQ 100.0%  •  3 near-critical  •  ⚠ 2 warning(s)");
+}
+
+TEST_F(MainWindowTest, AFailedRunShowsTheErrorBoxAndKeepsThePreviousResults)
+{
+    MainWindow window;
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    const Doc before = window.results();
+
+    QTemporaryDir dir;
+    const QString garbage = dir.filePath("garbage.xer");
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x01\x02 not a schedule \xff\xfe", 20));
+    file.close();
+
+    EXPECT_FALSE(run_and_wait(window, garbage));
+    const QStringList boxes = box_texts(window);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.front().startsWith("Analysis Error|Failed to parse or analyze the schedule:\n\n"));
+    EXPECT_TRUE(boxes.front().endsWith("\n\nMake sure the file is a valid Primavera P6 .xer export."));
+    EXPECT_EQ(window.status_text(), "Error – see dialog for details");
+    EXPECT_EQ(window.results(), before);
+    EXPECT_FALSE(window.action("export_pdf")->isEnabled());
+}
+
+TEST_F(MainWindowTest, DropRules)
+{
+    MainWindow window;
+    QTemporaryDir dir;
+    const QString notes = dir.filePath("notes.txt");
+    QFile(notes).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(MainWindow::accepts_drag(urls({notes})));
+    EXPECT_TRUE(MainWindow::accepts_drag(urls({notes, dir.filePath("later.XER")})));   // letter case ignored
+    EXPECT_FALSE(MainWindow::accepts_drag({QUrl(QStringLiteral("https://example.com/a.xer"))}));
+
+    EXPECT_FALSE(window.open_dropped(urls({dir.filePath("missing.xer"), notes})));   // nothing that exists
+    EXPECT_TRUE(window.xer_path().isEmpty());
+
+    // Three schedules: the first is run, the second becomes the baseline, the third is ignored.
+    const QString current = SAMPLE;
+    const QString baseline = FIXTURES + "/exupery-MDL4D.xer";
+    const QString third = FIXTURES + "/exupery-MDL4RA.xer";
+    QSignalSpy settled(&window, &MainWindow::analysis_settled);
+    EXPECT_TRUE(window.open_dropped(urls({current, baseline, third})));
+    EXPECT_EQ(window.xer_path(), current);
+    EXPECT_EQ(window.baseline_path(), baseline);
+    EXPECT_EQ(window.status_text(), "Loading sample-project.xer and baseline exupery-MDL4D.xer…");
+    ASSERT_TRUE(settled.wait(60000));
+    QElapsedTimer waited;
+    waited.start();
+    while (window.baseline_results().is_null() && waited.elapsed() < 60000)
+        QTest::qWait(50);
+    ASSERT_TRUE(window.baseline_results().is_object());
+    EXPECT_TRUE(window.action("clear_baseline")->isEnabled());
+    EXPECT_TRUE(window.comparison().is_object());   // both sides loaded: the comparison is refreshed
+    EXPECT_EQ(window.results()["path"], current.toStdString());
+
+    window.action("clear_baseline")->trigger();
+    EXPECT_TRUE(window.comparison().is_null());
+    EXPECT_EQ(window.status_text(), "Baseline cleared.");
+}
+
+TEST_F(MainWindowTest, RecentFilesMenu)
+{
+    MainWindow window;
+    QMenu* menu = window.recent_menu();
+    emit menu->aboutToShow();
+    EXPECT_EQ(menu_texts(menu), QStringList{"(no recent files) (off)"});
+
+    QTemporaryDir dir;
+    const QString gone = dir.filePath("gone.xer");
+    QFile(gone).open(QIODevice::WriteOnly);
+    config::push_recent_file(gone.toStdString());
+    config::push_recent_file(SAMPLE.toStdString());
+    emit menu->aboutToShow();
+    EXPECT_EQ(menu_texts(menu),
+              (QStringList{"&1  sample-project.xer", "&2  gone.xer", "---", "Clear Recent"}));
+    EXPECT_EQ(menu->actions().at(1)->toolTip(), gone);
+
+    // A file removed since the menu was built is reported, not opened.
+    QFile::remove(gone);
+    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(window.xer_path().isEmpty());
+    const QStringList boxes = box_texts(window);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.front(), "File Not Found|This file no longer exists:\n" + gone);
+
+    menu->actions().last()->trigger();   // Clear Recent
+    EXPECT_TRUE(config::load_recent_files().empty());
+}
+
+TEST_F(MainWindowTest, LookAheadBeforeAndAfterARun)
+{
+    MainWindow window;
+    window.set_lookahead(30);   // before any run: only the check mark moves
+    EXPECT_TRUE(window.action("lookahead_30")->isChecked());
+    EXPECT_FALSE(window.action("lookahead_0")->isChecked());
+    EXPECT_TRUE(window.results().is_null());
+
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));   // the first run shows the window
+    EXPECT_EQ(window.results()["lookahead_window_days"], 30);
+    EXPECT_EQ(window.results()["dcma"]["activity_count"], window.results()["activity_count_window"]);
+    EXPECT_EQ(window.results()["phase"], window.full_results()["phase"]);
+
+    window.set_lookahead(0);
+    EXPECT_EQ(window.results(), window.full_results());
+    EXPECT_TRUE(window.status_text().startsWith("RVO-2026  -  DCMA "));
+    window.set_lookahead(60);
+    EXPECT_TRUE(window.status_text().endsWith(" [Look-ahead: next 60d]"));
+}
+
+TEST_F(MainWindowTest, SnapshotsBuildTheTrendAfterTwoRuns)
+{
+    MainWindow window;
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    EXPECT_TRUE(window.trend_revisions().empty());   // one snapshot is not a trend yet
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    EXPECT_EQ(window.trend_revisions().size(), 2u);
+    EXPECT_EQ(window.trend()["revisions"].size(), 2u);
+}
+
+TEST_F(MainWindowTest, DrillDownRecordsFromGaoPracticesAndPhaseCells)
+{
+    const Doc practice = {{"name", "Logic"}, {"status", "review"}, {"metric", "3"}, {"detail", "why"},
+                          {"guidance", "fix"}, {"flagged", Doc::array()}};
+    Doc record = MainWindow::gao_practice_record(practice);
+    EXPECT_FALSE(record.contains("passed"));   // review and n/a are neither passed nor failed
+    EXPECT_EQ(record["description"], "why");
+    EXPECT_EQ(record["threshold"], "");
+    Doc failing = practice;
+    failing["status"] = "fail";
+    EXPECT_EQ(MainWindow::gao_practice_record(failing)["passed"], false);
+
+    const Doc payload = {{"check", {{"label", "DCMA #3"}, {"name", "Lags"}, {"passed", false}}},
+                         {"period", "2026-03"},
+                         {"activities", Doc::array({{{"id", "A1"}}, {{"id", "A2"}}})}};
+    record = MainWindow::phase_cell_record(payload);
+    EXPECT_EQ(record["name"], "DCMA #3 – Lags");
+    EXPECT_EQ(record["description"], "Flagged activities for period: 2026-03");
+    EXPECT_EQ(record["flagged_count"], 2);
+    EXPECT_EQ(record["metric"], 2);
+    EXPECT_EQ(record["guidance"], "");
+    EXPECT_EQ(record["threshold"], "0");
+}
+
+// The window keeps processing events while the worker analyses a 50,000-activity schedule.
+TEST_F(MainWindowTest, TheWindowKeepsAnsweringDuringALargeAnalysis)
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath("gen-50000.xer");
+    std::string generator = CORVALITH_SOURCE_DIR "/../shared/tools/gen_xer.py";
+    if (!QFile::exists(QString::fromStdString(generator)))
+        generator = "/work/shared/tools/gen_xer.py";
+    if (!QFile::exists(QString::fromStdString(generator)))
+        GTEST_SKIP() << "schedule generator not found next to the repository";
+    ASSERT_EQ(std::system(("python3 \"" + generator + "\" --activities 50000 --seed 1 --quiet --out \"" +
+                           big.toStdString() + "\"").c_str()), 0);
+
+    MainWindow window;
+    QSignalSpy settled(&window, &MainWindow::analysis_settled);
+    qint64 longest_gap = 0, ticks = 0;
+    QElapsedTimer since_tick;
+    since_tick.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (settled.isEmpty()) {
+            longest_gap = std::max(longest_gap, since_tick.restart());
+            ++ticks;
+        }
+    });
+    ticker.start(20);
+    window._run_analysis(big);
+    ASSERT_TRUE(settled.wait(600000));
+    EXPECT_TRUE(settled.first().first().toBool());
+    EXPECT_EQ(window.results()["dcma"]["activity_count"], 50000);
+    EXPECT_GT(ticks, 10);
+    EXPECT_LT(longest_gap, 1000) << "the event loop stalled while the worker ran";
+}
