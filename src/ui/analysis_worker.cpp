@@ -29,8 +29,8 @@ void AnalysisWorker::run()
             const std::lock_guard<std::mutex> guard(_lock);
             _reader = loaded;
         };
-        const engine::AnalysisRun result = engine::run_analysis(_xer_path.toStdString(), _settings, keep_reader);
-        emit finished(result.bundle);
+        engine::AnalysisRun result = engine::run_analysis(_xer_path.toStdString(), _settings, keep_reader);
+        emit finished(std::make_shared<const Doc>(std::move(result.bundle)));
     } catch (const std::exception& e) {
         emit error(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QThread>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -27,8 +28,9 @@ public:
     std::optional<engine::ScheduleReader> reader() const;
 
 signals:
-    // Not QThread's own end-of-thread notification: these carry the run's outcome.
-    void finished(const corvalith::Doc& bundle);
+    // Not QThread's own end-of-thread notification: these carry the run's outcome. The bundle is shared, never
+    // copied: for a large schedule it holds hundreds of megabytes of records.
+    void finished(const std::shared_ptr<const corvalith::Doc>& bundle);
     void error(const QString& message);
 
 protected:

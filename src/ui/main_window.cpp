@@ -108,6 +108,12 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow() = default;
 
+const Doc& MainWindow::shown(const Bundle& bundle)
+{
+    static const Doc none;
+    return bundle ? *bundle : none;
+}
+
 // ---------------------------------------------------------------------------------------------------- building
 
 QAction* MainWindow::_add_action(QMenu* menu, const QString& key, const QString& text, const QKeySequence& shortcut,
@@ -242,11 +248,11 @@ QWidget* MainWindow::_build_action_bar()
     connect(button(QStringLiteral("Open Another…"), QStringLiteral("secondary")), &QPushButton::clicked, this,
             &MainWindow::_open_file);
     connect(button(QStringLiteral("Export PDF"), {}), &QPushButton::clicked, this, [this] {
-        if (!_results.is_null())
+        if (_results)
             _not_available(QStringLiteral("Export PDF Report"));
     });
     connect(button(QStringLiteral("Export Excel"), {}), &QPushButton::clicked, this, [this] {
-        if (!_results.is_null())
+        if (_results)
             _not_available(QStringLiteral("Export Excel Report"));
     });
     return bar;
@@ -482,7 +488,7 @@ void MainWindow::_run_analysis(const QString& path)
     AnalysisWorker* worker = _start_worker(path);
     _worker = worker;
     // Only the most recently started run is shown; an older one still finishing is dropped.
-    connect(worker, &AnalysisWorker::finished, this, [this, worker](const Doc& bundle) {
+    connect(worker, &AnalysisWorker::finished, this, [this, worker](const Bundle& bundle) {
         if (worker == _worker)
             _on_analysis_done(bundle);
     });
@@ -493,14 +499,15 @@ void MainWindow::_run_analysis(const QString& path)
     worker->start();
 }
 
-Doc MainWindow::_lookahead_variant(const Doc& bundle) const
+MainWindow::Bundle MainWindow::_lookahead_variant(const Bundle& bundle) const
 {
-    if (!_reader || _lookahead_days == 0)
+    if (!_reader || _lookahead_days == 0 || !bundle)
         return bundle;
-    return engine::merge_lookahead(bundle, engine::apply_lookahead(*_reader, _settings, _lookahead_days));
+    return std::make_shared<const Doc>(
+        engine::merge_lookahead(*bundle, engine::apply_lookahead(*_reader, _settings, _lookahead_days)));
 }
 
-void MainWindow::_on_analysis_done(const Doc& bundle)
+void MainWindow::_on_analysis_done(const Bundle& bundle)
 {
     _full_results = bundle;
     std::optional<engine::ScheduleReader> reader = _worker ? _worker->reader() : std::nullopt;
@@ -513,9 +520,10 @@ void MainWindow::_on_analysis_done(const Doc& bundle)
         show_box(this, QMessageBox::Critical, QStringLiteral("Look-Ahead Error"), QString::fromUtf8(e.what()));
     }
 
-    _dashboard->load_results(member(_results, "dcma"), member(_results, "sq"));
-    _stats_bar->load(member(_results, "stats"));
-    _near_critical->load(member(_results, "stats"));
+    const Doc& shown_bundle = *_results;
+    _dashboard->load_results(member(shown_bundle, "dcma"), member(shown_bundle, "sq"));
+    _stats_bar->load(member(shown_bundle, "stats"));
+    _near_critical->load(member(shown_bundle, "stats"));
     _near_critical->show();
     _pages->setCurrentIndex(1);
 
@@ -531,11 +539,11 @@ void MainWindow::_on_analysis_done(const Doc& bundle)
             // the recent list is a convenience: a settings folder that cannot be written does not stop the run
         }
     }
-    _save_snapshot(_results);
+    _save_snapshot(shown_bundle);
     if (_trend_revisions.empty())
-        _load_trend_from_snapshots(_results);
+        _load_trend_from_snapshots(shown_bundle);
 
-    _set_status(run_status_text(_results));
+    _set_status(run_status_text(shown_bundle));
     emit analysis_settled(true);
 }
 
@@ -581,15 +589,16 @@ void MainWindow::_on_analysis_error(const QString& message)
 
 void MainWindow::_reload_views()
 {
-    if (_results.is_null())
+    if (!_results)
         return;
-    _dashboard->load_results(member(_results, "dcma"), member(_results, "sq"));
-    _stats_bar->load(member(_results, "stats"));
-    const Doc& dcma = member(_results, "dcma");
+    const Doc& results = *_results;
+    _dashboard->load_results(member(results, "dcma"), member(results, "sq"));
+    _stats_bar->load(member(results, "stats"));
+    const Doc& dcma = member(results, "dcma");
     QString text = QStringLiteral("%1  -  DCMA %2%  -  SQ %3%")
                        .arg(text_of(member(dcma, "project_name")),
                             QString::fromStdString(fixed(number_of(member(dcma, "health_score")), 0)),
-                            QString::fromStdString(fixed(number_of(member(member(_results, "sq"), "quality_score")), 0)));
+                            QString::fromStdString(fixed(number_of(member(member(results, "sq"), "quality_score")), 0)));
     if (_lookahead_days > 0)
         text += QStringLiteral(" [Look-ahead: next %1d]").arg(_lookahead_days);
     _set_status(text);
@@ -662,7 +671,7 @@ void MainWindow::set_lookahead(int days)
     _lookahead_days = days;
     for (const int choice : LOOKAHEAD_CHOICES)
         _actions.value(QStringLiteral("lookahead_%1").arg(choice))->setChecked(choice == days);
-    if (_full_results.is_null())
+    if (!_full_results)
         return;   // the next run applies the window
     try {
         _results = days == 0 ? _full_results : _lookahead_variant(_full_results);
@@ -690,7 +699,7 @@ void MainWindow::_start_baseline(const QString& path)
     _baseline_path = path;
     AnalysisWorker* worker = _start_worker(path);
     _baseline_worker = worker;
-    connect(worker, &AnalysisWorker::finished, this, [this, worker](const Doc& bundle) {
+    connect(worker, &AnalysisWorker::finished, this, [this, worker](const Bundle& bundle) {
         if (worker == _baseline_worker)
             _on_baseline_done(bundle);
     });
@@ -701,7 +710,7 @@ void MainWindow::_start_baseline(const QString& path)
     worker->start();
 }
 
-void MainWindow::_on_baseline_done(const Doc& bundle)
+void MainWindow::_on_baseline_done(const Bundle& bundle)
 {
     _baseline_results = bundle;
     _actions.value("clear_baseline")->setEnabled(true);
@@ -713,13 +722,13 @@ void MainWindow::_on_baseline_error(const QString& message)
 {
     show_box(this, QMessageBox::Critical, QStringLiteral("Baseline Load Error"),
              QStringLiteral("Failed to load baseline schedule:\n\n%1").arg(message));
-    _baseline_results = Doc();
+    _baseline_results.reset();
     _baseline_path.clear();
 }
 
 void MainWindow::_clear_baseline()
 {
-    _baseline_results = Doc();
+    _baseline_results.reset();
     _baseline_path.clear();
     _actions.value("clear_baseline")->setEnabled(false);
     _comparison = Doc();
@@ -728,8 +737,8 @@ void MainWindow::_clear_baseline()
 
 void MainWindow::_refresh_comparison()
 {
-    if (!_baseline_results.is_null() && !_results.is_null())
-        _comparison = engine::compare_results(_baseline_results, _results);
+    if (_baseline_results && _results)
+        _comparison = engine::compare_results(*_baseline_results, *_results);
     else
         _comparison = Doc();
 }

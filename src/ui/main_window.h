@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,12 +48,12 @@ public:
     void set_lookahead(int days);
 
     // What the views show: the last run's bundle, or its look-ahead variant. Null before the first run.
-    const Doc& results() const { return _results; }
-    const Doc& full_results() const { return _full_results; }
+    const Doc& results() const { return shown(_results); }
+    const Doc& full_results() const { return shown(_full_results); }
     const std::optional<engine::ScheduleReader>& reader() const { return _reader; }
     const QString& xer_path() const { return _xer_path; }
     const QString& baseline_path() const { return _baseline_path; }
-    const Doc& baseline_results() const { return _baseline_results; }
+    const Doc& baseline_results() const { return shown(_baseline_results); }
     const Doc& comparison() const { return _comparison; }
     const std::vector<Doc>& trend_revisions() const { return _trend_revisions; }
     const Doc& trend() const { return _trend; }
@@ -88,6 +89,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Bundles are shared between the worker that made them and the fields that show them.
+    using Bundle = std::shared_ptr<const Doc>;
+    static const Doc& shown(const Bundle& bundle);
+
     void _build_menus();
     void _build_body();
     QWidget* _build_results_page();
@@ -100,27 +105,27 @@ private:
     void _open_file();
     void _rebuild_recent_menu();
     AnalysisWorker* _start_worker(const QString& path);
-    void _on_analysis_done(const Doc& bundle);
+    void _on_analysis_done(const Bundle& bundle);
     void _on_analysis_error(const QString& message);
     void _on_check_clicked(const Doc& record);
     void _on_gao_practice_clicked(const Doc& practice);
     void _on_phase_cell_clicked(const Doc& payload);
     void _reload_views();
-    Doc _lookahead_variant(const Doc& bundle) const;
+    Bundle _lookahead_variant(const Bundle& bundle) const;
     void _save_snapshot(const Doc& bundle);
     void _load_trend_from_snapshots(const Doc& bundle);
 
     void _open_baseline();
     void _start_baseline(const QString& path);
-    void _on_baseline_done(const Doc& bundle);
+    void _on_baseline_done(const Bundle& bundle);
     void _on_baseline_error(const QString& message);
     void _clear_baseline();
     void _refresh_comparison();
 
     // State
     Doc _settings;
-    Doc _results;
-    Doc _full_results;
+    Bundle _results;
+    Bundle _full_results;
     QString _xer_path;
     QPointer<AnalysisWorker> _worker;
     std::optional<engine::ScheduleReader> _reader;
@@ -128,7 +133,7 @@ private:
     std::vector<Doc> _trend_revisions;
     Doc _trend;
     int _trend_baseline_index = -1;
-    Doc _baseline_results;
+    Bundle _baseline_results;
     QString _baseline_path;
     QPointer<AnalysisWorker> _baseline_worker;
     Doc _comparison;

@@ -323,18 +323,23 @@ TEST_F(MainWindowTest, TheWindowKeepsAnsweringDuringALargeAnalysis)
     MainWindow window;
     QSignalSpy settled(&window, &MainWindow::analysis_settled);
     qint64 longest_gap = 0, ticks = 0;
+    bool measured_after_done = false;
     QElapsedTimer since_tick;
     since_tick.start();
     QTimer ticker;
+    // Gaps between ticks until the first tick after the run was shown: the window's own handling of the finished
+    // bundle counts too.
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (settled.isEmpty()) {
-            longest_gap = std::max(longest_gap, since_tick.restart());
-            ++ticks;
-        }
+        if (measured_after_done)
+            return;
+        longest_gap = std::max(longest_gap, since_tick.restart());
+        ++ticks;
+        measured_after_done = !settled.isEmpty();
     });
     ticker.start(20);
     window._run_analysis(big);
     ASSERT_TRUE(settled.wait(600000));
+    QTest::qWait(100);
     EXPECT_TRUE(settled.first().first().toBool());
     EXPECT_EQ(window.results()["dcma"]["activity_count"], 50000);
     EXPECT_GT(ticks, 10);
