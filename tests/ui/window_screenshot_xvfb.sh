@@ -7,7 +7,7 @@ program=$1
 sample=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-XDG_CONFIG_HOME="$work/config" xvfb-run -a -s "-screen 0 1600x1000x24" "$program" "$sample" --screenshot "$work/window.png"
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" "$program" "$sample" --screenshot "$work/window.png"
 size=$(identify -format '%wx%h' "$work/window.png")
 colours=$(identify -format '%k' "$work/window.png")
 echo "window.png: $size, $colours colours"
