@@ -467,11 +467,24 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 // ---------------------------------------------------------------------------------------------------- the run
 
-AnalysisWorker* MainWindow::_start_worker(const QString& path)
+AnalysisWorker* MainWindow::_start_worker(const QString& path, QPointer<AnalysisWorker>& slot,
+                                          void (MainWindow::*on_done)(const Bundle&),
+                                          void (MainWindow::*on_error)(const QString&))
 {
     auto* worker = new AnalysisWorker(path, _settings, this);
-    // The thread object lives until its run has ended, even when a newer run has replaced it.
+    slot = worker;
+    // The thread object lives until its run has ended, even when a newer run has replaced it; only the run kept in
+    // `slot` is shown, an older one still finishing is dropped.
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &AnalysisWorker::finished, this, [this, worker, &slot, on_done](const Bundle& bundle) {
+        if (worker == slot)
+            (this->*on_done)(bundle);
+    });
+    connect(worker, &AnalysisWorker::error, this, [this, worker, &slot, on_error](const QString& message) {
+        if (worker == slot)
+            (this->*on_error)(message);
+    });
+    worker->start();
     return worker;
 }
 
@@ -485,18 +498,7 @@ void MainWindow::_run_analysis(const QString& path)
     _drilldown->hide();
     _near_critical->hide();
 
-    AnalysisWorker* worker = _start_worker(path);
-    _worker = worker;
-    // Only the most recently started run is shown; an older one still finishing is dropped.
-    connect(worker, &AnalysisWorker::finished, this, [this, worker](const Bundle& bundle) {
-        if (worker == _worker)
-            _on_analysis_done(bundle);
-    });
-    connect(worker, &AnalysisWorker::error, this, [this, worker](const QString& message) {
-        if (worker == _worker)
-            _on_analysis_error(message);
-    });
-    worker->start();
+    _start_worker(path, _worker, &MainWindow::_on_analysis_done, &MainWindow::_on_analysis_error);
 }
 
 MainWindow::Bundle MainWindow::_lookahead_variant(const Bundle& bundle) const
@@ -697,17 +699,7 @@ void MainWindow::_open_baseline()
 void MainWindow::_start_baseline(const QString& path)
 {
     _baseline_path = path;
-    AnalysisWorker* worker = _start_worker(path);
-    _baseline_worker = worker;
-    connect(worker, &AnalysisWorker::finished, this, [this, worker](const Bundle& bundle) {
-        if (worker == _baseline_worker)
-            _on_baseline_done(bundle);
-    });
-    connect(worker, &AnalysisWorker::error, this, [this, worker](const QString& message) {
-        if (worker == _baseline_worker)
-            _on_baseline_error(message);
-    });
-    worker->start();
+    _start_worker(path, _baseline_worker, &MainWindow::_on_baseline_done, &MainWindow::_on_baseline_error);
 }
 
 void MainWindow::_on_baseline_done(const Bundle& bundle)

@@ -104,7 +104,10 @@ private:
 
     void _open_file();
     void _rebuild_recent_menu();
-    AnalysisWorker* _start_worker(const QString& path);
+    // Starts a run kept in `slot` (the current or the baseline run) whose outcome goes to the two handlers.
+    AnalysisWorker* _start_worker(const QString& path, QPointer<AnalysisWorker>& slot,
+                                  void (MainWindow::*on_done)(const Bundle&),
+                                  void (MainWindow::*on_error)(const QString&));
     void _on_analysis_done(const Bundle& bundle);
     void _on_analysis_error(const QString& message);
     void _on_check_clicked(const Doc& record);
