@@ -8,6 +8,7 @@
 #include "cli_analyze.h"
 #include "cli_risk.h"
 #include "cli_notes.h"
+#include "cli_portfolio.h"
 #include "common/doc.h"
 #include "common/files.h"
 #include "engine/diagnostics.h"
@@ -26,6 +27,9 @@ constexpr const char* USAGE =
     "  analyze FILE [--settings F] [--lookahead DAYS]\n"
     "                       the whole analysis of a schedule (DCMA, Schedule Quality, statistics, phases,\n"
     "                       manpower, cost, GAO); DAYS narrows DCMA, SQ, statistics and manpower to a window\n"
+    "  portfolio FILE...|DIR [--settings F]\n"
+    "                       one summary row per schedule, worst DCMA score first, with totals and the files that\n"
+    "                       failed; a folder stands for its .xer files\n"
     "  risk FILE [--iterations N] [--seed S] [--level low|medium|high] [--inputs F] [--threads T] [--with-offsets]\n"
     "                       Monte Carlo schedule risk analysis\n";
 
@@ -71,6 +75,7 @@ const std::map<std::string, Command>& commands()
         {"notes", command_notes},
         {"analyze", command_analyze},
         {"risk", command_risk},
+        {"portfolio", command_portfolio},
     };
     return table;
 }
