@@ -6,9 +6,11 @@
 
 #include "build_info.h"
 #include "cli_analyze.h"
+#include "cli_compare.h"
 #include "cli_risk.h"
 #include "cli_notes.h"
 #include "cli_portfolio.h"
+#include "cli_snapshots.h"
 #include "common/doc.h"
 #include "common/files.h"
 #include "engine/diagnostics.h"
@@ -31,7 +33,15 @@ constexpr const char* USAGE =
     "                       one summary row per schedule, worst DCMA score first, with totals and the files that\n"
     "                       failed; a folder stands for its .xer files\n"
     "  risk FILE [--iterations N] [--seed S] [--level low|medium|high] [--inputs F] [--threads T] [--with-offsets]\n"
-    "                       Monte Carlo schedule risk analysis\n";
+    "                       Monte Carlo schedule risk analysis\n"
+    "  compare BASE CURRENT [--settings F]\n"
+    "                       how the current schedule moved against the baseline, check by check\n"
+    "  trend FILE... [--baseline-index N] [--settings F]\n"
+    "                       key figures of revisions in order, with deltas between consecutive revisions or\n"
+    "                       from revision N (counted from 0)\n"
+    "  snapshots PROJECT [--clear | --prune AGE COUNT]\n"
+    "                       the saved snapshots of a project; --clear deletes them, --prune deletes those older\n"
+    "                       than AGE days, then the earliest until COUNT remain (0: no limit)\n";
 
 void print_doc(std::ostream& out, const Doc& doc)
 {
@@ -76,6 +86,9 @@ const std::map<std::string, Command>& commands()
         {"analyze", command_analyze},
         {"risk", command_risk},
         {"portfolio", command_portfolio},
+        {"compare", command_compare},
+        {"trend", command_trend},
+        {"snapshots", command_snapshots},
     };
     return table;
 }

@@ -1,0 +1,49 @@
+#include "cli_compare.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "cli_analyze.h"
+#include "cli_commands.h"
+#include "common/doc.h"
+#include "common/numbers.h"
+#include "engine/analysis.h"
+#include "engine/comparison.h"
+
+namespace corvalith::cli {
+
+int command_compare(const std::vector<std::string>& args, std::ostream& out, std::ostream&)
+{
+    const Arguments arguments = parse_arguments(args, {"--settings"}, {});
+    if (arguments.positional.size() != 2)
+        throw ArgumentError{"compare takes a BASE and a CURRENT file"};
+    const Doc settings = cli_settings(arguments);
+    const Doc baseline = engine::run_analysis(arguments.positional[0], settings).bundle;
+    const Doc current = engine::run_analysis(arguments.positional[1], settings).bundle;
+    out << dump_json(engine::compare_results(baseline, current), 2) << '\n';
+    return EXIT_OK;
+}
+
+int command_trend(const std::vector<std::string>& args, std::ostream& out, std::ostream&)
+{
+    const Arguments arguments = parse_arguments(args, {"--settings", "--baseline-index"}, {});
+    if (arguments.positional.empty())
+        throw ArgumentError{"trend takes at least one FILE"};
+    int baseline_index = -1;
+    if (const std::string* text = arguments.option("--baseline-index")) {
+        std::int64_t index = 0;
+        if (!parse_integer(*text, index))
+            throw ArgumentError{"--baseline-index takes a whole number, not \"" + *text + "\""};
+        // Any negative index means consecutive deltas; a large one is clamped to the last revision anyway.
+        baseline_index = index < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(index, INT_MAX));
+    }
+    const Doc settings = cli_settings(arguments);
+    std::vector<Doc> analyses;
+    analyses.reserve(arguments.positional.size());
+    for (const std::string& path : arguments.positional)
+        analyses.push_back(engine::run_analysis(path, settings).bundle);
+    out << dump_json(engine::build_trend(analyses, baseline_index), 2) << '\n';
+    return EXIT_OK;
+}
+
+}  // namespace corvalith::cli
