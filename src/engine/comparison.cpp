@@ -108,7 +108,9 @@ std::optional<std::string> identifier_of(const Doc& entry)
     if (pred == entry.end())
         return std::nullopt;
     const auto succ = entry.find("succ_id");
-    const auto end_text = [&](auto it) { return it == entry.end() || it->is_null() ? std::string() : number_text(*it); };
+    const auto end_text = [&](auto it) {
+        return it == entry.end() || it->is_null() ? std::string() : number_text(*it);
+    };
     return end_text(pred) + "->" + end_text(succ);
 }
 

@@ -230,7 +230,8 @@ TEST_F(Snapshots, AnalysisShapeCarriesTheTrendFiguresWithSlippageToOneDecimal)
     ASSERT_EQ(analyses.size(), 2u);
     EXPECT_EQ(dump_json(analyses[0], -1),
               R"({"dcma": {"project_name": "Tower", "data_date": "2026-03-01", "activity_count": 120, )"
-              R"("health_score": 85.7, "checks": [{"check": 7, "flagged_count": 2}, {"check": 11, "metric": "3.2%"}]}, )"
+              R"("health_score": 85.7, "checks": [{"check": 7, "flagged_count": 2}, )"
+              R"({"check": 11, "metric": "3.2%"}]}, )"
               R"("sq": {"quality_score": 77.8}, "manpower": {"peak_crew": 14.5, "total_hours": 3120.0}, )"
               R"("path": "/plans/tower.xer"})");
     EXPECT_EQ(dump_json(analyses[1]["dcma"], -1),

@@ -87,16 +87,15 @@ TEST(CompareResults, TransitionsAndTheSummaryLeaveOutRowsWithoutAVerdict)
 TEST(CompareResults, ACheckOnOneSideOnlyReadsAsMissingOnTheOther)
 {
     const Doc flagged = Doc::array({activity("A1"), activity("A2")});
-    const Doc only_current = compare_results(bundle(Doc::array()),
-                                             bundle(Doc::array({check("check", 9, false, 2, flagged, "Invalid Dates")})));
+    const Doc invalid_dates = check("check", 9, false, 2, flagged, "Invalid Dates");
+    const Doc only_current = compare_results(bundle(Doc::array()), bundle(Doc::array({invalid_dates})));
     EXPECT_EQ(dump_json(only_current["dcma_checks"][0], -1),
               R"({"check": 9, "name": "Invalid Dates", "baseline_passed": null, "current_passed": false, )"
               R"("baseline_metric": "-", "current_metric": "2", "baseline_flagged": 0, "current_flagged": 2, )"
               R"("transition": "na", "newly_flagged": )" + dump_json(flagged, -1) + R"(, "no_longer_flagged": []})");
 
     // Only in the baseline: its name is kept and every entry is gone from the current side.
-    const Doc only_baseline = compare_results(bundle(Doc::array({check("check", 9, true, 0, flagged, "Invalid Dates")})),
-                                              bundle(Doc::array()));
+    const Doc only_baseline = compare_results(bundle(Doc::array({invalid_dates})), bundle(Doc::array()));
     const Doc& row = only_baseline["dcma_checks"][0];
     EXPECT_EQ(row["name"], "Invalid Dates");
     EXPECT_EQ(row["current_metric"], "-");
@@ -140,7 +139,8 @@ TEST(CompareResults, LaterRecordOfACheckNumberWinsAndOddRecordsAreIgnored)
 {
     const Doc current = bundle(Doc::array({check("check", 5, false, "9.0%"), "not a check", Doc{{"check", "5"}},
                                            check("check", 5, true, "1.0%", Doc::array(), "Hard Constraints")}));
-    const Doc result = compare_results(bundle(Doc::array({check("check", 5, true, "0.0%", Doc::array(), "")})), current);
+    const Doc baseline = bundle(Doc::array({check("check", 5, true, "0.0%", Doc::array(), "")}));
+    const Doc result = compare_results(baseline, current);
     ASSERT_EQ(result["dcma_checks"].size(), 1u);
     EXPECT_EQ(result["dcma_checks"][0]["current_metric"], "1.0%");
     EXPECT_EQ(result["dcma_checks"][0]["transition"], "still_passing");
@@ -161,7 +161,8 @@ TEST(CompareResults, ScoreDeltasAreRoundedAndMissingPartsReadAsEmpty)
               R"({"baseline": {"project_name": "", "data_date": "", "activity_count": 0, "dcma_score": 0.0, )"
               R"("sq_score": 0.0}, "current": {"project_name": "", "data_date": "", "activity_count": 0, )"
               R"("dcma_score": 0.0, "sq_score": 0.0}, "score_delta": {"dcma": 0.0, "sq": 0.0}, "dcma_checks": [], )"
-              R"("sq_checks": [], "summary": {"improved": 0, "regressed": 0, "still_passing": 0, "still_failing": 0}})");
+              R"("sq_checks": [], "summary": {"improved": 0, "regressed": 0, "still_passing": 0, )"
+              R"("still_failing": 0}})");
 }
 
 namespace {
