@@ -32,8 +32,7 @@ std::vector<std::filesystem::path> xer_files_of(const std::filesystem::path& fol
     }
     if (ec)
         throw UserError("Cannot list the folder " + folder.string() + ": " + ec.message());
-    std::sort(files.begin(), files.end(),
-              [](const auto& a, const auto& b) { return a.string() < b.string(); });
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.string() < b.string(); });
     return files;
 }
 

@@ -64,11 +64,10 @@ Doc metric_number(const Doc& dcma, int check_number)
             continue;
         const Doc& metric = field(check, "metric");
         double number = 0.0;
+        const std::string text = metric.is_string() ? metric.get<std::string>() : metric.dump();   // null: "null"
         if (metric.is_number())
             number = metric.get<double>();
-        else if (metric.is_null() || !parse_number(trimmed(metric.is_string() ? metric.get<std::string>()
-                                                                               : metric.dump()),
-                                                       number))
+        else if (!parse_number(trimmed(text), number))
             return Doc();
         return std::isfinite(number) ? Doc(number) : Doc();
     }
