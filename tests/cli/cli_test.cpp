@@ -1,0 +1,140 @@
+// corvalith-cli's commands run in-process: documents on the output stream, progress and messages on the error
+// stream, exit statuses 0 / 1 / 2.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_commands.h"
+#include "common/doc.h"
+#include "config/snapshots.h"
+
+using namespace corvalith;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string SAMPLE = CORVALITH_SOURCE_DIR "/examples/sample-project.xer";
+const std::string FIXTURES = CORVALITH_REAL_FIXTURES;
+
+struct Outcome {
+    int status;
+    std::string out, err;
+    Doc doc() const { return Doc::parse(out); }
+};
+
+Outcome run(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int status = cli::run(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> keys_of(const Doc& doc)
+{
+    std::vector<std::string> keys;
+    for (const auto& item : doc.items())
+        keys.push_back(item.key());
+    return keys;
+}
+
+// The commands read the user's settings and write snapshots there: a throw-away folder per test program.
+class Cli : public ::testing::Test {
+protected:
+    static fs::path folder() { return fs::temp_directory_path() / ("corvalith-cli-test-" + std::to_string(::getpid())); }
+    static void SetUpTestSuite()
+    {
+        fs::create_directories(folder());
+        ::setenv("XDG_CONFIG_HOME", folder().c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder(), ignored);
+    }
+};
+
+}  // namespace
+
+TEST_F(Cli, AnalyzePrintsTheWholeBundleAndTheLookAheadVariant)
+{
+    const Outcome whole = run({"analyze", SAMPLE});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(keys_of(whole.doc()), (std::vector<std::string>{"dcma", "sq", "stats", "phase", "manpower", "cost",
+                                                               "gao", "path", "warnings"}));
+
+    const Outcome window = run({"analyze", SAMPLE, "--lookahead", "30"});
+    ASSERT_EQ(window.status, 0) << window.err;
+    const Doc doc = window.doc();
+    EXPECT_EQ(doc.size(), 14u);
+    EXPECT_EQ(doc["lookahead_window_start"], "2026-03-02");
+    EXPECT_EQ(doc["dcma"]["activity_count"], doc["activity_count_window"]);
+    EXPECT_EQ(doc["phase"], whole.doc()["phase"]);
+
+    for (const char* bad : {"-1", "thirty", "99999"}) {
+        const Outcome refused = run({"analyze", SAMPLE, "--lookahead", bad});
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_NE(refused.err.find("--lookahead"), std::string::npos);
+    }
+    EXPECT_EQ(run({"analyze", "/nonexistent.xer"}).status, 1);
+}
+
+TEST_F(Cli, CompareAndTrend)
+{
+    const std::string other = FIXTURES + "/exupery-MDL4D.xer";
+    const Outcome same = run({"compare", SAMPLE, SAMPLE});
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.doc()["score_delta"]["dcma"], 0.0);
+    EXPECT_EQ(same.doc()["dcma_checks"].size(), 14u);
+
+    const Outcome trend = run({"trend", SAMPLE, other, SAMPLE, "--baseline-index", "9"});
+    ASSERT_EQ(trend.status, 0) << trend.err;
+    const Doc doc = trend.doc();
+    EXPECT_EQ(doc["revisions"].size(), 3u);
+    ASSERT_EQ(doc["deltas"].size(), 2u);   // the base (clamped to the last revision) against each other one
+    EXPECT_EQ(doc["deltas"][0]["from"], doc["revisions"][2]["label"]);
+
+    EXPECT_EQ(run({"compare", SAMPLE}).status, 2);
+}
+
+TEST_F(Cli, PortfolioListsFailuresAndReportsProgress)
+{
+    const Outcome outcome = run({"portfolio", SAMPLE, "/nonexistent/missing.xer"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const Doc doc = outcome.doc();
+    EXPECT_EQ(doc["projects"].size(), 1u);
+    ASSERT_EQ(doc["errors"].size(), 1u);
+    EXPECT_EQ(doc["errors"][0]["path"], "/nonexistent/missing.xer");
+    EXPECT_NE(outcome.err.find("Portfolio: analyzed 1/2  (RVO-2026)"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("Portfolio: analyzed 2/2  (missing.xer)"), std::string::npos) << outcome.err;
+}
+
+TEST_F(Cli, SnapshotsListPruneAndClear)
+{
+    // Three saved analyses of the sample at different data dates (the desktop window saves them after each run).
+    Doc bundle = run({"analyze", SAMPLE}).doc();
+    for (const char* date : {"2026-01-05", "2026-02-02", "2026-03-02"}) {
+        bundle["dcma"]["data_date"] = date;
+        ASSERT_TRUE(config::save_snapshot(bundle).has_value());
+    }
+    const Outcome listed = run({"snapshots", "RVO-2026"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    ASSERT_EQ(listed.doc().size(), 3u);
+    EXPECT_EQ(listed.doc()[0]["data_date"], "2026-01-05");
+
+    EXPECT_EQ(run({"snapshots", "RVO-2026", "--prune", "x", "3"}).status, 2);
+    const Outcome pruned = run({"snapshots", "RVO-2026", "--prune", "0", "2"});   // keep the two latest
+    ASSERT_EQ(pruned.status, 0) << pruned.err;
+    EXPECT_EQ(pruned.doc()["deleted"], 1);
+    EXPECT_EQ(run({"snapshots", "RVO-2026"}).doc()[0]["data_date"], "2026-02-02");
+
+    const Outcome cleared = run({"snapshots", "RVO-2026", "--clear"});
+    ASSERT_EQ(cleared.status, 0) << cleared.err;
+    EXPECT_EQ(cleared.doc()["deleted"], 2);
+    EXPECT_TRUE(run({"snapshots", "RVO-2026"}).doc().empty());
+}
