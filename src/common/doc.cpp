@@ -174,6 +174,22 @@ std::string dump_json(const Doc& doc, int indent, bool ascii_only)
     return out;
 }
 
+const Doc& member(const Doc& record, const char* key)
+{
+    static const Doc absent;
+    if (!record.is_object())
+        return absent;
+    const auto it = record.find(key);
+    return it == record.end() ? absent : *it;
+}
+
+const Doc& record_member(const Doc& record, const char* key)
+{
+    static const Doc empty = Doc::object();
+    const Doc& value = member(record, key);
+    return value.is_object() ? value : empty;
+}
+
 double number_or(const Doc& value, double fallback)
 {
     if (value.is_number())

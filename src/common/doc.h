@@ -15,6 +15,12 @@ using Doc = nlohmann::ordered_json;
 // NaN and infinities, which JSON cannot hold, are written as null.
 std::string dump_json(const Doc& doc, int indent = 2, bool ascii_only = false);
 
+// The member `key` of a record; null when `record` is not an object or has no such member.
+const Doc& member(const Doc& record, const char* key);
+
+// The member `key` when it is itself a record; an empty record otherwise (missing parts of a bundle read as empty).
+const Doc& record_member(const Doc& record, const char* key);
+
 // Number of a document as a double; integers convert, anything else gives `fallback`.
 double number_or(const Doc& value, double fallback);
 

@@ -29,14 +29,6 @@ const Doc& empty_record()
     return empty;
 }
 
-const Doc& record_in(const Doc& parent, const char* key)
-{
-    if (!parent.is_object())
-        return empty_record();
-    const auto it = parent.find(key);
-    return it != parent.end() && it->is_object() ? *it : empty_record();
-}
-
 std::string text_in(const Doc& record, const char* key)
 {
     const auto it = record.find(key);
@@ -107,7 +99,7 @@ CheckFigures check_figures(const Doc& dcma)
 Doc snapshot_record(const Doc& results, const std::string& project_name, const std::string& data_date,
                     const DateTime& now)
 {
-    const Doc& dcma = record_in(results, "dcma");
+    const Doc& dcma = record_member(results, "dcma");
     const CheckFigures figures = check_figures(dcma);
     Doc record = Doc::object();
     record["captured_at"] = format_datetime(now, "%Y-%m-%dT%H:%M:%S");
@@ -115,10 +107,10 @@ Doc snapshot_record(const Doc& results, const std::string& project_name, const s
     record["data_date"] = data_date;
     record["activity_count"] = integer_in(dcma, "activity_count");
     record["dcma_score"] = real_in(dcma, "health_score");
-    record["sq_score"] = real_in(record_in(results, "sq"), "quality_score");
-    record["peak_crew"] = real_in(record_in(results, "manpower"), "peak_crew");
-    record["total_hours"] = real_in(record_in(results, "manpower"), "total_hours");
-    record["total_cost"] = real_in(record_in(results, "cost"), "total_cost");
+    record["sq_score"] = real_in(record_member(results, "sq"), "quality_score");
+    record["peak_crew"] = real_in(record_member(results, "manpower"), "peak_crew");
+    record["total_hours"] = real_in(record_member(results, "manpower"), "total_hours");
+    record["total_cost"] = real_in(record_member(results, "cost"), "total_cost");
     record["neg_float"] = figures.neg_float;
     record["slippage_pct"] = figures.slippage_pct;
     record["path"] = results.is_object() ? text_in(results, "path") : std::string();
@@ -175,11 +167,11 @@ std::string safe_project_name(const std::string& project_name)
 
 std::optional<fs::path> save_snapshot(const Doc& results)
 {
-    const std::string project_name = text_in(record_in(results, "dcma"), "project_name");
+    const std::string project_name = text_in(record_member(results, "dcma"), "project_name");
     if (project_name.empty())
         return std::nullopt;
     const PreciseTime now = now_local_precise();
-    std::string data_date = text_in(record_in(results, "dcma"), "data_date");
+    std::string data_date = text_in(record_member(results, "dcma"), "data_date");
     if (data_date.empty())
         data_date = now.time.date().iso();
 

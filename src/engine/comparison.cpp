@@ -21,15 +21,6 @@ const Doc& empty_record()
     return empty;
 }
 
-// A record inside a record; an empty record when it is missing or not a record.
-const Doc& record_of(const Doc& parent, const char* key)
-{
-    if (!parent.is_object())
-        return empty_record();
-    const auto it = parent.find(key);
-    return it != parent.end() && it->is_object() ? *it : empty_record();
-}
-
 std::string text_of(const Doc& record, const char* key, const char* missing = "")
 {
     const auto it = record.find(key);
@@ -209,9 +200,9 @@ struct Revision {
 
 Revision revision_of(const Doc& analysis)
 {
-    const Doc& dcma = record_of(analysis, "dcma");
-    const Doc& sq = record_of(analysis, "sq");
-    const Doc& manpower = record_of(analysis, "manpower");
+    const Doc& dcma = record_member(analysis, "dcma");
+    const Doc& sq = record_member(analysis, "sq");
+    const Doc& manpower = record_member(analysis, "manpower");
     const Doc* negative_float = nullptr;
     const Doc* slippage = nullptr;
     for (const Doc& check : list_of(dcma, "checks")) {
@@ -262,10 +253,10 @@ Doc delta_record(const Revision& from, const Revision& to)
 
 Doc compare_results(const Doc& baseline, const Doc& current)
 {
-    const Doc& baseline_dcma = record_of(baseline, "dcma");
-    const Doc& current_dcma = record_of(current, "dcma");
-    const Doc& baseline_sq = record_of(baseline, "sq");
-    const Doc& current_sq = record_of(current, "sq");
+    const Doc& baseline_dcma = record_member(baseline, "dcma");
+    const Doc& current_dcma = record_member(current, "dcma");
+    const Doc& baseline_sq = record_member(baseline, "sq");
+    const Doc& current_sq = record_member(current, "sq");
     Doc dcma_rows = check_rows(baseline_dcma, current_dcma, "check");
     Doc sq_rows = check_rows(baseline_sq, current_sq, "sq_check");
     Doc summary = transition_counts(dcma_rows, sq_rows);

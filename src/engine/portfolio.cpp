@@ -21,24 +21,15 @@ namespace {
 
 constexpr const char* NO_VALUE = "\u2014";   // em dash: the records' text for a date that is not there
 
-const Doc& field(const Doc& record, const char* key)
-{
-    static const Doc null_value;
-    if (!record.is_object())
-        return null_value;
-    const auto it = record.find(key);
-    return it == record.end() ? null_value : *it;
-}
-
 std::string text_field(const Doc& record, const char* key)
 {
-    const Doc& value = field(record, key);
+    const Doc& value = member(record, key);
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
 std::int64_t integer_field(const Doc& record, const char* key, std::int64_t fallback)
 {
-    const Doc& value = field(record, key);
+    const Doc& value = member(record, key);
     if (value.is_number_integer())
         return value.get<std::int64_t>();
     if (value.is_number_float() && std::isfinite(value.get<double>()))
@@ -56,13 +47,13 @@ std::string last_component(const std::filesystem::path& path)
 // not a finite number give null.
 Doc metric_number(const Doc& dcma, int check_number)
 {
-    const Doc& checks = field(dcma, "checks");
+    const Doc& checks = member(dcma, "checks");
     if (!checks.is_array())
         return Doc();
     for (const Doc& check : checks) {
-        if (field(check, "check") != check_number)
+        if (member(check, "check") != check_number)
             continue;
-        const Doc& metric = field(check, "metric");
+        const Doc& metric = member(check, "metric");
         double number = 0.0;
         const std::string text = metric.is_string() ? metric.get<std::string>() : metric.dump();   // null: "null"
         if (metric.is_number())
@@ -86,10 +77,10 @@ std::string finish_text(const Doc& stats)
 // Forecast finish (the latest early finish, else the critical path's finish) minus the planned finish, in days.
 Doc finish_variance_days(const Doc& stats)
 {
-    std::optional<Date> forecast = portfolio_date(field(stats, "proj_finish_forecast"));
+    std::optional<Date> forecast = portfolio_date(member(stats, "proj_finish_forecast"));
     if (!forecast)
-        forecast = portfolio_date(field(stats, "cp_finish"));
-    const std::optional<Date> planned = portfolio_date(field(stats, "plan_finish"));
+        forecast = portfolio_date(member(stats, "cp_finish"));
+    const std::optional<Date> planned = portfolio_date(member(stats, "plan_finish"));
     if (!forecast || !planned)
         return Doc();
     return forecast->days - planned->days;
@@ -107,7 +98,7 @@ Doc summary_row(const std::filesystem::path& path, const Doc& dcma, const Doc& s
     if (data_date.empty())
         data_date = NO_VALUE;
     const std::optional<Date> updated = portfolio_date(data_date);
-    const Doc& near_critical = field(stats, "near_critical");
+    const Doc& near_critical = member(stats, "near_critical");
 
     Doc row = object_with_room(20);
     row["path"] = path.string();
@@ -116,13 +107,13 @@ Doc summary_row(const std::filesystem::path& path, const Doc& dcma, const Doc& s
     row["data_date"] = data_date;
     row["days_since_update"] = updated ? Doc(today.days - updated->days) : Doc();
     row["stale"] = updated && today.days - updated->days > STALE_AFTER_DAYS;
-    row["dcma_score"] = number_or(field(dcma, "health_score"), 0.0);
-    row["sq_score"] = number_or(field(sq, "quality_score"), 0.0);
+    row["dcma_score"] = number_or(member(dcma, "health_score"), 0.0);
+    row["sq_score"] = number_or(member(sq, "quality_score"), 0.0);
     row["bei"] = metric_number(dcma, 14);
     row["cpli"] = metric_number(dcma, 13);
     row["finish"] = finish_text(stats);
     row["finish_variance_days"] = finish_variance_days(stats);
-    row["pct_complete"] = number_or(field(stats, "pct_complete"), 0.0);
+    row["pct_complete"] = number_or(member(stats, "pct_complete"), 0.0);
     row["activity_count"] = integer_field(dcma, "activity_count", integer_field(stats, "activities_total", 0));
     row["relationship_count"] = integer_field(dcma, "relationship_count", 0);
     row["total_cost"] = total_cost;
@@ -137,7 +128,7 @@ Doc summary_row(const std::filesystem::path& path, const Doc& dcma, const Doc& s
 double total_cost_of(const ScheduleReader& reader, const std::filesystem::path& path)
 {
     try {
-        return number_or(field(build_cost(reader), "total_cost"), 0.0);
+        return number_or(member(build_cost(reader), "total_cost"), 0.0);
     } catch (const std::exception& e) {
         DEFAULT_SINK.add("portfolio", "Cost curve failed, total cost taken as 0.0: " + failure_kind(e) + ": " +
                                           e.what(),
@@ -182,12 +173,12 @@ Doc portfolio_aggregates(const Doc& rows)
     double dcma_sum = 0.0, sq_sum = 0.0, cost_sum = 0.0;
     for (const Doc& row : rows) {
         ++count;
-        const double dcma_score = number_or(field(row, "dcma_score"), 0.0);
+        const double dcma_score = number_or(member(row, "dcma_score"), 0.0);
         dcma_sum += dcma_score;
-        sq_sum += number_or(field(row, "sq_score"), 0.0);
+        sq_sum += number_or(member(row, "sq_score"), 0.0);
         total_activities += integer_field(row, "activity_count", 0);
-        cost_sum += number_or(field(row, "total_cost"), 0.0);
-        if (field(row, "stale") == true)
+        cost_sum += number_or(member(row, "total_cost"), 0.0);
+        if (member(row, "stale") == true)
             ++stale_count;
         if (dcma_score < SCORE_WARN)
             ++at_risk_count;
@@ -201,8 +192,8 @@ Doc portfolio_aggregates(const Doc& rows)
     aggregates["total_cost"] = count ? round_half_even(cost_sum, 2) : 0.0;
     aggregates["stale_count"] = stale_count;
     aggregates["at_risk_count"] = at_risk_count;
-    aggregates["worst_name"] = count ? field(rows.front(), "name") : Doc();
-    aggregates["worst_dcma"] = count ? field(rows.front(), "dcma_score") : Doc();
+    aggregates["worst_name"] = count ? member(rows.front(), "name") : Doc();
+    aggregates["worst_dcma"] = count ? member(rows.front(), "dcma_score") : Doc();
     return aggregates;
 }
 
@@ -231,7 +222,7 @@ Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& 
             progress(done, total, name);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Doc& a, const Doc& b) {
-        return number_or(field(a, "dcma_score"), 0.0) < number_or(field(b, "dcma_score"), 0.0);
+        return number_or(member(a, "dcma_score"), 0.0) < number_or(member(b, "dcma_score"), 0.0);
     });
 
     Doc projects = Doc::array();

@@ -40,13 +40,4 @@ QString first_chars(const QString& text, int count)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), count);
 }
 
-const Doc& member(const Doc& record, const char* key)
-{
-    static const Doc absent;
-    if (!record.is_object())
-        return absent;
-    const auto found = record.find(key);
-    return found == record.end() ? absent : *found;
-}
-
 }  // namespace corvalith::ui

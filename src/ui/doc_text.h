@@ -18,6 +18,6 @@ QString count_text(const Doc& value);
 QString first_chars(const QString& text, int count);
 
 // The member `key` of an object record, or null when the record is not an object or lacks it.
-const Doc& member(const Doc& record, const char* key);
+using corvalith::member;
 
 }  // namespace corvalith::ui
