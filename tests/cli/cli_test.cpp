@@ -13,6 +13,7 @@
 #include "cli_commands.h"
 #include "common/doc.h"
 #include "config/snapshots.h"
+#include "../doc_keys.h"
 
 using namespace corvalith;
 namespace fs = std::filesystem;
@@ -33,14 +34,6 @@ Outcome run(const std::vector<std::string>& args)
     std::ostringstream out, err;
     const int status = cli::run(args, out, err);
     return {status, out.str(), err.str()};
-}
-
-std::vector<std::string> keys_of(const Doc& doc)
-{
-    std::vector<std::string> keys;
-    for (const auto& item : doc.items())
-        keys.push_back(item.key());
-    return keys;
 }
 
 // The commands read the user's settings and write snapshots there: a throw-away folder per test program.

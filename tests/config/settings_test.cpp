@@ -19,6 +19,7 @@
 #include "engine/dcma14.h"
 #include "engine/manpower.h"
 #include "engine/schedule_quality.h"
+#include "../doc_keys.h"
 
 using namespace corvalith;
 using namespace corvalith::config;
@@ -152,14 +153,6 @@ std::string error_of(Call call)
         return e.what();
     }
     return "(no error)";
-}
-
-std::vector<std::string> keys_of(const Doc& doc)
-{
-    std::vector<std::string> keys;
-    for (const auto& item : doc.items())
-        keys.push_back(item.key());
-    return keys;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/phase_analyzer.h"
 #include "engine/schedule_quality.h"
 #include "xer_builder.h"
+#include "../doc_keys.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
@@ -51,14 +52,6 @@ Doc dcma_with(std::vector<Doc> checks)
     for (auto& c : checks)
         result["checks"].push_back(std::move(c));
     return result;
-}
-
-std::vector<std::string> keys_of(const Doc& object)
-{
-    std::vector<std::string> keys;
-    for (const auto& item : object.items())
-        keys.push_back(item.key());
-    return keys;
 }
 
 }  // namespace

@@ -8,21 +8,10 @@
 #include "engine/diagnostics.h"
 #include "engine/lookahead.h"
 #include "real_fixtures.h"
+#include "../doc_keys.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
-
-namespace {
-
-std::vector<std::string> keys_of(const Doc& doc)
-{
-    std::vector<std::string> keys;
-    for (const auto& item : doc.items())
-        keys.push_back(item.key());
-    return keys;
-}
-
-}  // namespace
 
 TEST(BundleOnRealFiles, EveryFileGivesACompleteBundleAndAWindow)
 {

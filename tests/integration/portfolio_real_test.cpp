@@ -10,22 +10,11 @@
 #include "engine/analysis.h"
 #include "engine/portfolio.h"
 #include "real_fixtures.h"
+#include "../doc_keys.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
 namespace fs = std::filesystem;
-
-namespace {
-
-std::vector<std::string> keys_of(const Doc& doc)
-{
-    std::vector<std::string> keys;
-    for (const auto& item : doc.items())
-        keys.push_back(item.key());
-    return keys;
-}
-
-}  // namespace
 
 TEST(PortfolioOnRealFiles, EveryExportGivesARowAndBadPathsGiveErrors)
 {
