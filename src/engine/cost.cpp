@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,14 +56,7 @@ void add_cost(const Activity& activity, const Assignment& assignment, SeriesName
     const double cost = assignment_cost(assignment);
     if (!(cost > 0.0))
         return;
-    const auto start = assignment_day("target_start_date", assignment.target_start_text, assignment.target_start_date,
-                                      activity.early_start_date);
-    const auto finish = assignment_day("target_end_date", assignment.target_end_text, assignment.target_end_date,
-                                       activity.early_end_date);
-    if (!start || !finish)
-        return;
-    const std::int64_t span = std::max<std::int64_t>(finish->days - start->days + 1, 1);
-    spreader.add(types.position(type_name(assignment.rsrc_type)), *start, *finish, cost / static_cast<double>(span));
+    spread_assignment(activity, assignment, cost, type_name(assignment.rsrc_type), types, spreader);
 }
 
 void warn(std::string_view what, const std::exception& e, const Activity& activity)

@@ -52,6 +52,19 @@ std::optional<Date> assignment_day(std::string_view column, std::string_view tex
     return std::nullopt;
 }
 
+void spread_assignment(const Activity& activity, const Assignment& assignment, double amount,
+                       std::string_view series_name, SeriesNames& names, DailySpreader& spreader)
+{
+    const auto start = assignment_day("target_start_date", assignment.target_start_text, assignment.target_start_date,
+                                      activity.early_start_date);
+    const auto finish = assignment_day("target_end_date", assignment.target_end_text, assignment.target_end_date,
+                                       activity.early_end_date);
+    if (!start || !finish)
+        return;
+    const std::int64_t span = std::max<std::int64_t>(finish->days - start->days + 1, 1);
+    spreader.add(names.position(series_name), *start, *finish, amount / static_cast<double>(span));
+}
+
 std::size_t SeriesNames::position(std::string_view name)
 {
     const auto it = _position.find(name);

@@ -9,6 +9,7 @@
 #include "common/dates.h"
 #include "common/doc.h"
 #include "common/string_map.h"
+#include "engine/parser.h"
 
 // What the daily curves (labour, cost) share: amounts spread evenly over calendar days, per day in total and per
 // series, and the lists they hand out. Real exports carry assignments that end centuries away, so a curve may run
@@ -67,6 +68,12 @@ private:
     std::vector<double> _total;
     std::vector<Series> _series;
 };
+
+// Spreads `amount` of one assignment evenly over its days (assignment_day of its target start and end, so the
+// activity's early dates stand in for empty ones) under the series named `series_name`, which is only registered
+// when both days are known; leaves the assignment out otherwise. Throws like assignment_day.
+void spread_assignment(const Activity& activity, const Assignment& assignment, double amount,
+                       std::string_view series_name, SeriesNames& names, DailySpreader& spreader);
 
 // Calendar days from `first` on, `count` of them, as "YYYY-MM-DD" texts.
 Doc iso_day_list(Date first, std::size_t count);

@@ -195,22 +195,31 @@ Doc DCMA14Engine::_check_hard_constraints() const
                           "Remove mandatory constraints and use relationship logic to drive dates instead."));
 }
 
-Doc DCMA14Engine::_check_high_float() const
+DCMA14Engine::OverLimit DCMA14Engine::_activities_over(const char* exempt_key, const char* days_key,
+                                                        std::optional<double> Activity::*hours,
+                                                        bool zero_can_exceed) const
 {
-    const bool exempt = threshold_flag(_thresholds, "exempt_milestones_high_float");
-    const double limit_days = _number("high_float_days");
-    Doc flagged = Doc::array();
-    std::size_t eligible = 0;
+    const bool exempt = threshold_flag(_thresholds, exempt_key);
+    const double limit_days = _number(days_key);
+    OverLimit result{Doc::array(), 0};
     for (const auto& activity : _reader.activities()) {
         if (exempt && is_milestone(activity))
             continue;
-        ++eligible;
+        ++result.total;
         // The limit is the same number of working days on every calendar, so compare in the activity's hours.
-        const auto& float_hours = activity.total_float_hr_cnt;
-        if (float_hours && *float_hours > limit_days * _calendars.hours_per_day(activity))
-            flagged.push_back(activity_entry(activity, _calendars));
+        const auto& count = activity.*hours;
+        if (count && (zero_can_exceed || *count != 0.0) && *count > limit_days * _calendars.hours_per_day(activity))
+            result.flagged.push_back(activity_entry(activity, _calendars));
     }
-    const std::size_t total = exempt ? eligible : _reader.activities().size();
+    if (!exempt)
+        result.total = _reader.activities().size();
+    return result;
+}
+
+Doc DCMA14Engine::_check_high_float() const
+{
+    auto [flagged, total] =
+        _activities_over("exempt_milestones_high_float", "high_float_days", &Activity::total_float_hr_cnt, true);
     return make_check("check", 6,
                       at_most_share_check("High Float", total, _number("high_float_pct"), std::move(flagged),
                                           "Activities with total float > " +

@@ -76,6 +76,15 @@ private:
     Doc _check_bei() const;
 
     void _add_invalid_date_entries(const Activity& activity, Doc& flagged) const;
+    // Activities whose `hours` (a float or duration count) exceed the `days_key` limit in working days of their own
+    // calendar, and the count the share is taken of: every activity, or only those that are not milestones when the
+    // `exempt_key` flag is set. A zero count is flagged only when `zero_can_exceed`.
+    struct OverLimit {
+        Doc flagged;
+        std::size_t total = 0;
+    };
+    OverLimit _activities_over(const char* exempt_key, const char* days_key, std::optional<double> Activity::*hours,
+                               bool zero_can_exceed) const;
     double _number(const char* key) const { return threshold_number(_thresholds, key); }
 
     ScheduleReader _reader;       // keeps the activities and the texts they point into alive

@@ -19,19 +19,8 @@ Doc with_issue(Doc entry, const char* issue, const DateTime& date)
 
 Doc DCMA14Engine::_check_high_duration() const
 {
-    const bool exempt = threshold_flag(_thresholds, "exempt_milestones_high_dur");
-    const double limit_days = _number("high_dur_days");
-    Doc flagged = Doc::array();
-    std::size_t eligible = 0;
-    for (const auto& activity : _reader.activities()) {
-        if (exempt && is_milestone(activity))
-            continue;
-        ++eligible;
-        const auto& hours = activity.target_drtn_hr_cnt;
-        if (hours && *hours != 0.0 && *hours > limit_days * _calendars.hours_per_day(activity))
-            flagged.push_back(activity_entry(activity, _calendars));
-    }
-    const std::size_t total = exempt ? eligible : _reader.activities().size();
+    auto [flagged, total] =
+        _activities_over("exempt_milestones_high_dur", "high_dur_days", &Activity::target_drtn_hr_cnt, false);
     return make_check("check", 8,
                       at_most_share_check("High Duration", total, _number("high_dur_pct"), std::move(flagged),
                                           "Activities longer than " + number_text(_thresholds.at("high_dur_days")) +

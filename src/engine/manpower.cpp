@@ -110,15 +110,8 @@ void add_labour(const Activity& activity, const Assignment& assignment, SeriesNa
     const double hours = labour_hours(assignment);
     if (!(hours > 0.0))
         return;
-    const auto start = assignment_day("target_start_date", assignment.target_start_text, assignment.target_start_date,
-                                      activity.early_start_date);
-    const auto finish = assignment_day("target_end_date", assignment.target_end_text, assignment.target_end_date,
-                                       activity.early_end_date);
-    if (!start || !finish)
-        return;
-    const std::int64_t span = std::max<std::int64_t>(finish->days - start->days + 1, 1);
-    const std::size_t series = resources.position(assignment.resource.empty() ? "Labor" : assignment.resource);
-    spreader.add(series, *start, *finish, hours / static_cast<double>(span));
+    spread_assignment(activity, assignment, hours, assignment.resource.empty() ? "Labor" : assignment.resource,
+                      resources, spreader);
 }
 
 // Every RT_Labor assignment of the reader's activities, in order. A failure of the assignment lookup itself is not

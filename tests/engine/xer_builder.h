@@ -35,6 +35,26 @@ struct TaskFields {
     std::string target_end_date{};
 };
 
+// One "%R" line of tab-separated field texts.
+inline std::string xer_row(const std::vector<std::string>& values)
+{
+    std::string line = "%R";
+    for (const auto& value : values)
+        line += "\t" + value;
+    return line + "\n";
+}
+
+// The CALENDAR table of `calendars`; nothing when there are none.
+inline std::string calendar_table(const std::vector<CalendarFields>& calendars)
+{
+    if (calendars.empty())
+        return {};
+    std::string out = "%T\tCALENDAR\n%F\tclndr_id\tclndr_name\tday_hr_cnt\tdefault_flag\n";
+    for (const auto& c : calendars)
+        out += xer_row({c.clndr_id, c.clndr_name, c.day_hr_cnt, c.default_flag});
+    return out;
+}
+
 class XerBuilder {
 public:
     XerBuilder& project(ProjectFields fields)
@@ -86,34 +106,30 @@ public:
                    "plan_end_date\tscd_end_date\n";
             int id = 1;
             for (const auto& p : _projects)
-                out += row({std::to_string(id++), p.proj_short_name, p.last_recalc_date, p.clndr_id,
-                            p.plan_start_date, p.plan_end_date, p.scd_end_date});
+                out += xer_row({std::to_string(id++), p.proj_short_name, p.last_recalc_date, p.clndr_id,
+                                p.plan_start_date, p.plan_end_date, p.scd_end_date});
         }
-        if (!_calendars.empty()) {
-            out += "%T\tCALENDAR\n%F\tclndr_id\tclndr_name\tday_hr_cnt\tdefault_flag\n";
-            for (const auto& c : _calendars)
-                out += row({c.clndr_id, c.clndr_name, c.day_hr_cnt, c.default_flag});
-        }
+        out += calendar_table(_calendars);
         if (!_tasks.empty()) {
             out += "%T\tTASK\n%F\ttask_id\ttask_code\ttask_name\ttask_type\tstatus_code\tclndr_id\tcstr_type\t"
                    "total_float_hr_cnt\ttarget_drtn_hr_cnt\tearly_start_date\tearly_end_date\tact_start_date\t"
                    "act_end_date\ttarget_end_date\n";
             for (const auto& t : _tasks)
-                out += row({t.task_id, t.task_code, t.task_name, t.task_type, t.status_code, t.clndr_id, t.cstr_type,
-                            t.total_float_hr_cnt, t.target_drtn_hr_cnt, t.early_start_date, t.early_end_date,
-                            t.act_start_date, t.act_end_date, t.target_end_date});
+                out += xer_row({t.task_id, t.task_code, t.task_name, t.task_type, t.status_code, t.clndr_id,
+                                t.cstr_type, t.total_float_hr_cnt, t.target_drtn_hr_cnt, t.early_start_date,
+                                t.early_end_date, t.act_start_date, t.act_end_date, t.target_end_date});
         }
         if (!_links.empty()) {
             out += "%T\tTASKPRED\n%F\ttask_pred_id\ttask_id\tpred_task_id\tpred_type\tlag_hr_cnt\n";
             int id = 1;
             for (const auto& l : _links)
-                out += row({std::to_string(id++), l[0], l[1], l[2], l[3]});
+                out += xer_row({std::to_string(id++), l[0], l[1], l[2], l[3]});
         }
         if (!_assignments.empty()) {
             out += "%T\tTASKRSRC\n%F\ttaskrsrc_id\ttask_id\trsrc_id\ttarget_qty\n";
             int id = 1;
             for (const auto& a : _assignments)
-                out += row({std::to_string(id++), a[0], "1", a[1]});
+                out += xer_row({std::to_string(id++), a[0], "1", a[1]});
         }
         return out + "%E\n";
     }
@@ -121,14 +137,6 @@ public:
     engine::ScheduleReader reader() const { return engine::ScheduleReader::from_text(text()); }
 
 private:
-    static std::string row(const std::vector<std::string>& values)
-    {
-        std::string line = "%R";
-        for (const auto& value : values)
-            line += "\t" + value;
-        return line + "\n";
-    }
-
     std::vector<ProjectFields> _projects;
     std::vector<CalendarFields> _calendars;
     std::vector<TaskFields> _tasks;

@@ -5,6 +5,9 @@
 set -eu
 program=$1
 sample=$2
+# In sanitizer builds, leak reports stay on for our code but not for libraries that keep memory until exit.
+LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" "$program" "$sample" --screenshot "$work/window.png"
