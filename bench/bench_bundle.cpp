@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "bench_timing.h"
 #include "common/process.h"
@@ -31,8 +32,15 @@ int main(int argc, char** argv)
     const std::filesystem::path path = argv[1];
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
+    // The run and the release of what it built are timed apart: a program hands the old bundle away elsewhere.
     std::size_t warnings = 0;
-    const Seconds whole = best_of(runs, [&] { warnings = run_analysis(path, Doc()).bundle["warnings"].size(); });
+    Seconds whole, release;
+    for (int i = 0; i < runs; ++i) {
+        std::optional<AnalysisRun> run;
+        keep_best(whole, seconds_of([&] { run.emplace(run_analysis(path, Doc())); }));
+        warnings = run->bundle["warnings"].size();
+        keep_best(release, seconds_of([&] { run.reset(); }));
+    }
     const ScheduleReader reader = parse_xer(path);
     Doc dcma, sq, stats;
     const Seconds t_dcma = best_of(runs, [&] { dcma = DCMA14Engine(reader).run(); });
@@ -48,9 +56,9 @@ int main(int argc, char** argv)
     const Seconds t_window = best_of(runs, [&] { apply_lookahead(reader, Doc(), 90); });
 
     std::printf("bundle %s: %zu activities, %zu warnings; whole run best of %d %.3f s wall (%.3f s cpu), "
-                "peak RSS %.0f MB\n",
+                "release %.3f s, peak RSS %.0f MB\n",
                 path.filename().c_str(), reader.activities().size(), warnings, runs, whole.wall, whole.cpu,
-                peak_rss_mb());
+                release.wall, peak_rss_mb());
     std::printf("  stages (wall / cpu s): dcma %.3f/%.3f  sq %.3f/%.3f  stats %.3f/%.3f  phase x2 %.3f/%.3f  "
                 "manpower %.3f/%.3f  cost %.3f/%.3f  gao %.3f/%.3f  (look-ahead 90 d %.3f/%.3f)\n",
                 t_dcma.wall, t_dcma.cpu, t_sq.wall, t_sq.cpu, t_stats.wall, t_stats.cpu, t_phase.wall, t_phase.cpu,

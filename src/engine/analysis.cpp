@@ -1,5 +1,9 @@
 #include "engine/analysis.h"
 
+#include <exception>
+#include <future>
+#include <utility>
+
 #include "engine/check_records.h"
 #include "engine/cost.h"
 #include "engine/dcma14.h"
@@ -29,15 +33,37 @@ AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
     if (on_loaded)
         on_loaded(reader);
 
+    // Only DCMA, manpower and cost add warnings; they run on this thread in that order and the other engines run
+    // beside them, so the warnings keep their order. A failure is reported as the step order has it: DCMA, quality
+    // and statistics, the phases, then manpower, cost and GAO.
+    auto quality = std::async(std::launch::async, [&] {
+        Doc sq = ScheduleQualityEngine(reader, settings_group(settings, "sq")).run();
+        return std::pair<Doc, Doc>(std::move(sq), compute_statistics(reader));
+    });
     Doc dcma = DCMA14Engine(reader, settings_group(settings, "dcma"), settings_group(settings, "dcma_weights")).run();
-    Doc sq = ScheduleQualityEngine(reader, settings_group(settings, "sq")).run();
-    Doc stats = compute_statistics(reader);
+    auto quality_and_stats = quality.get();
+    Doc& sq = quality_and_stats.first;
+    Doc& stats = quality_and_stats.second;
+
+    const auto phase_of = [&](const char* granularity) {
+        return std::async(std::launch::async,
+                          [&, granularity] { return run_phase_analysis(dcma, sq, reader, granularity); });
+    };
+    auto month = phase_of("month"), quarter = phase_of("quarter");
+    Doc manpower, cost, gao;
+    std::exception_ptr failure;
+    try {
+        manpower = build_manpower(reader, settings_group(settings, "manpower"));
+        cost = build_cost(reader);
+        gao = GAOAssessment(reader, Doc(), dcma, stats).run();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     Doc phase = object_with_room(2);
-    phase["month"] = run_phase_analysis(dcma, sq, reader, "month");
-    phase["quarter"] = run_phase_analysis(dcma, sq, reader, "quarter");
-    Doc manpower = build_manpower(reader, settings_group(settings, "manpower"));
-    Doc cost = build_cost(reader);
-    Doc gao = GAOAssessment(reader, Doc(), dcma, stats).run();
+    phase["month"] = month.get();
+    phase["quarter"] = quarter.get();
+    if (failure)
+        std::rethrow_exception(failure);
 
     Doc& bundle = run.bundle = object_with_room(9);
     bundle["dcma"] = std::move(dcma);

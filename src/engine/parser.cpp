@@ -156,14 +156,18 @@ std::shared_ptr<const ScheduleReader::AssignmentIndex> ScheduleReader::index_ass
         index->range[task_id] = {next, next};
         next += count[task_id];
     }
-    index->list.reserve(in_file_order.size());
-    std::vector<std::optional<Assignment>> slots(in_file_order.size());
-    for (auto& a : in_file_order) {
-        auto& range = index->range[a.task_id];
-        slots[range.second++] = std::move(a);
-    }
-    for (auto& slot : slots)
-        index->list.push_back(std::move(*slot));
+    // Each assignment's place in the grouped list, then the moves done in place cycle by cycle: a second copy of
+    // every assignment would be the largest allocation of a big schedule's whole load.
+    std::vector<std::size_t> place(in_file_order.size());
+    for (std::size_t i = 0; i < in_file_order.size(); ++i)
+        place[i] = index->range[in_file_order[i].task_id].second++;
+    for (std::size_t i = 0; i < place.size(); ++i)
+        while (place[i] != i) {
+            const std::size_t j = place[i];
+            std::swap(in_file_order[i], in_file_order[j]);
+            std::swap(place[i], place[j]);
+        }
+    index->list = std::move(in_file_order);
     return index;
 }
 

@@ -16,10 +16,12 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 #include "common/numbers.h"
 #include "config/settings.h"
@@ -37,6 +39,15 @@
 namespace corvalith::ui {
 
 namespace {
+
+// Puts `value` in `slot` and lets go of the old value on a pool thread: freeing the last hold on a large schedule's
+// bundle or reader takes long enough to be felt in the window.
+template <typename T>
+void replace_elsewhere(T& slot, T value)
+{
+    T old = std::exchange(slot, std::move(value));
+    QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = T{}; });
+}
 
 const QString XER_FILTER = QStringLiteral("Primavera P6 XER (*.xer);;All Files (*)");
 constexpr int LOOKAHEAD_CHOICES[] = {0, 30, 60, 90};
@@ -511,14 +522,14 @@ MainWindow::Bundle MainWindow::_lookahead_variant(const Bundle& bundle) const
 
 void MainWindow::_on_analysis_done(const Bundle& bundle)
 {
-    _full_results = bundle;
+    replace_elsewhere(_full_results, bundle);
     std::optional<engine::ScheduleReader> reader = _worker ? _worker->reader() : std::nullopt;
     if (reader)
-        _reader = std::move(reader);
+        replace_elsewhere(_reader, std::move(reader));
     try {
-        _results = _lookahead_variant(_full_results);
+        replace_elsewhere(_results, _lookahead_variant(_full_results));
     } catch (const std::exception& e) {
-        _results = _full_results;
+        replace_elsewhere(_results, _full_results);
         show_box(this, QMessageBox::Critical, QStringLiteral("Look-Ahead Error"), QString::fromUtf8(e.what()));
     }
 
@@ -676,7 +687,7 @@ void MainWindow::set_lookahead(int days)
     if (!_full_results)
         return;   // the next run applies the window
     try {
-        _results = days == 0 ? _full_results : _lookahead_variant(_full_results);
+        replace_elsewhere(_results, days == 0 ? _full_results : _lookahead_variant(_full_results));
     } catch (const std::exception& e) {
         show_box(this, QMessageBox::Critical, QStringLiteral("Look-Ahead Error"), QString::fromUtf8(e.what()));
         return;
@@ -704,7 +715,7 @@ void MainWindow::_start_baseline(const QString& path)
 
 void MainWindow::_on_baseline_done(const Bundle& bundle)
 {
-    _baseline_results = bundle;
+    replace_elsewhere(_baseline_results, bundle);
     _actions.value("clear_baseline")->setEnabled(true);
     _refresh_comparison();
     _set_status(QStringLiteral("Baseline loaded: %1").arg(file_name(_baseline_path)));
@@ -714,13 +725,13 @@ void MainWindow::_on_baseline_error(const QString& message)
 {
     show_box(this, QMessageBox::Critical, QStringLiteral("Baseline Load Error"),
              QStringLiteral("Failed to load baseline schedule:\n\n%1").arg(message));
-    _baseline_results.reset();
+    replace_elsewhere(_baseline_results, Bundle());
     _baseline_path.clear();
 }
 
 void MainWindow::_clear_baseline()
 {
-    _baseline_results.reset();
+    replace_elsewhere(_baseline_results, Bundle());
     _baseline_path.clear();
     _actions.value("clear_baseline")->setEnabled(false);
     _comparison = Doc();

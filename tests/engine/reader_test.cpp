@@ -71,6 +71,25 @@ TEST(ScheduleReader, AssignmentsByActivityWithResourceFallbacks)
     EXPECT_TRUE(reader.assignments("nope").empty());
 }
 
+TEST(ScheduleReader, EachActivitysAssignmentsStayInFileOrderWhateverTheInterleaving)
+{
+    // Task ids cycle with different periods so that the grouping moves assignments along long cycles.
+    std::string text = "%T\tTASKRSRC\n%F\ttask_id\trsrc_id\ttarget_qty\n";
+    const int task_of[] = {7, 3, 3, 9, 7, 1, 9, 9, 3, 1, 7, 7, 1, 3, 9, 1, 3, 7};
+    for (int i = 0; i < static_cast<int>(std::size(task_of)); ++i)
+        text += "%R\t" + std::to_string(task_of[i]) + "\t1\t" + std::to_string(i) + "\n";
+    const auto reader = ScheduleReader::from_text(text + "%E\n");
+    for (const int task : {1, 3, 7, 9}) {
+        std::vector<double> expected, seen;
+        for (int i = 0; i < static_cast<int>(std::size(task_of)); ++i)
+            if (task_of[i] == task)
+                expected.push_back(i);
+        for (const auto& assignment : reader.assignments(std::to_string(task)))
+            seen.push_back(*assignment.target_qty);
+        EXPECT_EQ(seen, expected) << "task " << task;
+    }
+}
+
 TEST(ScheduleReader, FilteredKeepsRelationshipsBetweenKeptActivities)
 {
     const auto reader = ScheduleReader::from_text(SMALL);
