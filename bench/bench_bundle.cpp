@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
+#include <memory>
 
 #include "bench_timing.h"
 #include "common/process.h"
@@ -36,8 +36,8 @@ int main(int argc, char** argv)
     std::size_t warnings = 0;
     Seconds whole, release;
     for (int i = 0; i < runs; ++i) {
-        std::optional<AnalysisRun> run;
-        keep_best(whole, seconds_of([&] { run.emplace(run_analysis(path, Doc())); }));
+        std::unique_ptr<AnalysisRun> run;
+        keep_best(whole, seconds_of([&] { run = std::make_unique<AnalysisRun>(run_analysis(path, Doc())); }));
         warnings = run->bundle["warnings"].size();
         keep_best(release, seconds_of([&] { run.reset(); }));
     }
