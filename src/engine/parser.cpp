@@ -145,22 +145,30 @@ std::shared_ptr<const ScheduleReader::AssignmentIndex> ScheduleReader::index_ass
     std::vector<Assignment> in_file_order)
 {
     auto index = std::make_shared<AssignmentIndex>();
-    // Stable grouping by task: each task's assignments stay in file order and sit next to each other.
-    std::unordered_map<std::string_view, std::size_t> count;
-    std::vector<std::string_view> first_seen;
-    for (const auto& a : in_file_order)
-        if (count[a.task_id]++ == 0)
-            first_seen.push_back(a.task_id);
+    // Stable grouping by task: each task's assignments stay in file order and sit next to each other. The first pass
+    // counts every task's assignments in its range (tasks in order of first appearance), the second turns the counts
+    // into ranges.
+    using Range = std::pair<std::size_t, std::size_t>;
+    std::vector<Range*> range_of(in_file_order.size());   // map values keep their address when the map grows
+    std::vector<Range*> first_seen;
+    for (std::size_t i = 0; i < in_file_order.size(); ++i) {
+        const auto [it, added] = index->range.try_emplace(in_file_order[i].task_id, 0, 0);
+        if (added)
+            first_seen.push_back(&it->second);
+        ++it->second.second;
+        range_of[i] = &it->second;
+    }
     std::size_t next = 0;
-    for (const auto& task_id : first_seen) {
-        index->range[task_id] = {next, next};
-        next += count[task_id];
+    for (Range* range : first_seen) {
+        const std::size_t count = range->second;
+        *range = {next, next};
+        next += count;
     }
     // Each assignment's place in the grouped list, then the moves done in place cycle by cycle: a second copy of
     // every assignment would be the largest allocation of a big schedule's whole load.
     std::vector<std::size_t> place(in_file_order.size());
     for (std::size_t i = 0; i < in_file_order.size(); ++i)
-        place[i] = index->range[in_file_order[i].task_id].second++;
+        place[i] = range_of[i]->second++;
     for (std::size_t i = 0; i < place.size(); ++i)
         while (place[i] != i) {
             const std::size_t j = place[i];
