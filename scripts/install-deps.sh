@@ -6,7 +6,7 @@ packages="g++ cmake ninja-build pkg-config git python3 qt6-base-dev qt6-qpa-plug
   qtkeychain-qt6-dev libsecret-1-0 libxlsxwriter-dev libzip-dev libpugixml-dev libboost-graph-dev libpcg-cpp-dev
   nlohmann-json3-dev libcurl4-openssl-dev fontconfig fonts-liberation2 fonts-noto-color-emoji"
 if [ "${1:-}" = "--tests" ]; then
-    packages="$packages libgtest-dev libgmock-dev xvfb xauth imagemagick poppler-utils qpdf python3-openpyxl
+    packages="$packages ccache clang-format libgtest-dev libgmock-dev xvfb xauth imagemagick poppler-utils qpdf python3-openpyxl
   python3-aiosmtpd openssl dbus gnome-keyring libsecret-tools"
 fi
 missing=""

@@ -6,8 +6,13 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-tests"
 "$root/scripts/install-deps.sh" --tests
+# The compiler cache lives outside the clone, so a later clean clone on the same machine reuses it; paths inside the
+# clone are hashed relative to it.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/corvalith-ccache}" CCACHE_BASEDIR="$root" \
+    CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime" \
+    CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALITH_WERROR=ON \
-    -DCORVALITH_SANITIZE=ON >/dev/null
+    -DCORVALITH_SANITIZE=ON -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$build"
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
