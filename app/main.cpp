@@ -1,4 +1,4 @@
-// The desktop program: `corvalith [FILE] [--screenshot OUT.png]`.
+// The desktop program: `corvalith [FILE] [--screenshot OUT.png [--tab NAME] [--theme dark|light] [--size WxH]]`.
 // With --screenshot the window runs the analysis of FILE (if given), renders itself to OUT.png and exits: a way to
 // check the window without clicking.
 #include <QApplication>
@@ -8,14 +8,20 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QElapsedTimer>
+#include <QSize>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include "build_info.h"
 #include "common/process.h"
-#include "ui/main_window.h"
-#include "ui/theme.h"
+#include "ui/shell/main_window.h"
+#include "ui/widgets/theme.h"
 
 namespace {
 
@@ -32,24 +38,80 @@ QString resource_file(const QString& relative)
     return {};
 }
 
+constexpr const char* USAGE =
+    "usage: corvalith [FILE] [--screenshot OUT.png [--tab NAME] [--theme dark|light] [--size WxH]]\n"
+    "       corvalith --help | --version\n"
+    "\n"
+    "Opens the window, and FILE (a Primavera P6 .xer export) when given.\n"
+    "  --screenshot OUT.png  analyse FILE, render the window to OUT.png and exit (no display needed with\n"
+    "                        QT_QPA_PLATFORM=offscreen)\n"
+    "  --tab NAME            the tab to show, by its title (\"Dashboard\", \"Monte Carlo\", ...)\n"
+    "  --theme dark|light    the colour theme for this run (the saved choice is not changed)\n"
+    "  --size WxH            the window size (at least 1200x780)\n"
+    "  --timings             analyse FILE, then print on stderr the time until the dashboard was drawn, the\n"
+    "                        longest the window thread was busy meanwhile and the peak memory, and exit\n";
+
 struct Options {
     QString file;
     QString screenshot;
-    bool ok = true;
+    QString tab;
+    QString theme;
+    QSize size;
+    bool timings = false;
+    int exit_now = -1;   // >= 0: leave with this status before any window exists
 };
 
-Options parse_options(const QStringList& arguments)
+// Reads the command line before the application object exists, so --help and --version work without a display.
+Options parse_options(int argc, char** argv)
 {
     Options options;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument == QStringLiteral("--screenshot") && i + 1 < arguments.size()) {
-            options.screenshot = arguments.at(++i);
-        } else if (argument.startsWith(QStringLiteral("--"))) {
-            std::cerr << "usage: corvalith [FILE] [--screenshot OUT.png]\n";
-            options.ok = false;
+    const auto fail = [&options](const std::string& message) {
+        std::cerr << "corvalith: " << message << "\n" << USAGE;
+        options.exit_now = 2;
+        return options;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (argument == "--help" || argument == "-h") {
+            std::cout << USAGE;
+            options.exit_now = 0;
+            return options;
+        }
+        if (argument == "--timings") {
+            options.timings = true;
+            continue;
+        }
+        if (argument == "--version") {
+            std::cout << "corvalith " << corvalith::build::VERSION << " (" << corvalith::build::COMMIT << ")\n";
+            options.exit_now = 0;
+            return options;
+        }
+        if (argument == "--screenshot" || argument == "--tab" || argument == "--theme" || argument == "--size") {
+            if (!has_value)
+                return fail(argument + " needs a value");
+            const QString value = QString::fromLocal8Bit(argv[++i]);
+            if (argument == "--screenshot") {
+                options.screenshot = value;
+            } else if (argument == "--tab") {
+                options.tab = value;
+            } else if (argument == "--theme") {
+                if (value != QStringLiteral("dark") && value != QStringLiteral("light"))
+                    return fail("--theme takes dark or light");
+                options.theme = value;
+            } else {
+                const QStringList parts = value.toLower().split(QLatin1Char('x'));
+                bool width_ok = false, height_ok = false;
+                const int width = parts.size() == 2 ? parts[0].toInt(&width_ok) : 0;
+                const int height = parts.size() == 2 ? parts[1].toInt(&height_ok) : 0;
+                if (!width_ok || !height_ok || width < 1200 || height < 780 || width > 10000 || height > 10000)
+                    return fail("--size takes WIDTHxHEIGHT of at least 1200x780, as 1400x900");
+                options.size = QSize(width, height);
+            }
+        } else if (argument.rfind("--", 0) == 0) {
+            return fail("unknown option " + argument);
         } else if (options.file.isEmpty()) {
-            options.file = argument;
+            options.file = QString::fromLocal8Bit(argv[i]);
         }
     }
     return options;
@@ -67,8 +129,38 @@ void save_screenshot(corvalith::ui::MainWindow& window, const QString& path, int
 
 }  // namespace
 
+// --timings: from the start of the program to the dashboard drawn, with a timer that records the longest gap
+// between its ticks (the longest the window thread could not answer), and the peak resident memory.
+void measure_startup(corvalith::ui::MainWindow& window, const QElapsedTimer& started)
+{
+    auto* ticker = new QTimer(&window);
+    auto since_tick = std::make_shared<QElapsedTimer>();
+    auto longest_gap = std::make_shared<qint64>(0);
+    since_tick->start();
+    QObject::connect(ticker, &QTimer::timeout, &window, [since_tick, longest_gap] {
+        *longest_gap = std::max(*longest_gap, since_tick->restart());
+    });
+    ticker->start(5);
+    QObject::connect(&window, &corvalith::ui::MainWindow::analysis_settled, &window,
+                     [&window, &started, since_tick, longest_gap](bool ok) {
+                         window.repaint();   // the dashboard drawn, not only loaded
+                         const qint64 drawn_ms = started.elapsed();
+                         *longest_gap = std::max(*longest_gap, since_tick->elapsed());
+                         rusage usage{};
+                         getrusage(RUSAGE_SELF, &usage);
+                         std::cerr << "dashboard drawn after " << drawn_ms << " ms; longest window-thread gap "
+                                   << *longest_gap << " ms; peak memory " << usage.ru_maxrss / 1024 << " MB\n";
+                         QCoreApplication::exit(ok ? 0 : 1);
+                     });
+}
+
 int main(int argc, char** argv)
 {
+    QElapsedTimer started;
+    started.start();
+    const Options options = parse_options(argc, argv);
+    if (options.exit_now >= 0)
+        return options.exit_now;
     corvalith::restart_with_huge_page_heap(argv);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
@@ -77,23 +169,25 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Corvalith"));
     QApplication::setApplicationVersion(QString::fromUtf8(corvalith::build::VERSION));
 
-    const Options options = parse_options(QApplication::arguments());
-    if (!options.ok)
-        return 2;
-
     const QIcon icon(resource_file(QStringLiteral("assets/icon-256.png")));
     if (!icon.isNull() && !icon.availableSizes().isEmpty())
         QApplication::setWindowIcon(icon);
     corvalith::ui::apply_theme(app);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
 
-    corvalith::ui::MainWindow window;
+    corvalith::ui::MainWindow window(options.theme);
+    if (options.size.isValid())
+        window.resize(options.size);
     window.show();
+    if (!options.tab.isEmpty() && !window.select_tab(options.tab)) {
+        std::cerr << "corvalith: no tab named \"" << options.tab.toStdString() << "\"\n";
+        return 2;
+    }
 
     bool running = false;
     if (!options.file.isEmpty()) {
         if (QFileInfo(options.file).isFile()) {
-            window._run_analysis(options.file);
+            window.open_schedule(options.file);
             running = true;
         } else {
             std::cerr << "File not found: " << options.file.toStdString() << '\n';
@@ -115,5 +209,7 @@ int main(int argc, char** argv)
             QCoreApplication::exit(3);
         });
     }
+    if (options.timings && running)
+        measure_startup(window, started);
     return app.exec();
 }

@@ -4,8 +4,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/dashboard.h"
-#include "ui/theme.h"
+#include "ui/views/dashboard_view.h"
+#include "ui/widgets/check_tile.h"
+#include "ui/widgets/score_dial.h"
+#include "ui/widgets/theme.h"
 #include "ui_sample.h"
 
 using corvalith::Doc;
@@ -23,7 +25,7 @@ struct TileText {
 TEST(Dashboard, SampleScheduleShowsScoresCountsAndEveryCheck)
 {
     const SampleResults& sample = sample_results();
-    DashboardWidget dashboard;
+    DashboardView dashboard;
     dashboard.load_results(sample.dcma, sample.sq);
 
     EXPECT_EQ(label_text(dashboard, "projectName"), "RVO-2026");
@@ -85,7 +87,7 @@ TEST(Dashboard, NotApplicableChecksLongNamesAndMissingProjectName)
     Doc sq = sample_results().sq;
     sq["checks"].erase(8);
 
-    DashboardWidget dashboard;
+    DashboardView dashboard;
     dashboard.load_results(dcma, sq);
     EXPECT_EQ(label_text(dashboard, "projectName"), "Unknown");
     EXPECT_EQ(label_text(dashboard, "dcmaCounts"), "7 pass  •  7 fail  •  2 N/A");
@@ -101,8 +103,8 @@ TEST(Dashboard, NotApplicableChecksLongNamesAndMissingProjectName)
 TEST(Dashboard, ClickingATileHandsOutItsRecord)
 {
     const SampleResults& sample = sample_results();
-    DashboardWidget dashboard;
-    QSignalSpy spy(&dashboard, &DashboardWidget::check_clicked);
+    DashboardView dashboard;
+    QSignalSpy spy(&dashboard, &DashboardView::check_clicked);
 
     QTest::mouseClick(dashboard.dcma_tiles()[3], Qt::LeftButton);
     EXPECT_EQ(spy.count(), 0);                  // nothing loaded yet

@@ -6,8 +6,8 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "ui/drilldown.h"
-#include "ui/theme.h"
+#include "ui/widgets/drilldown.h"
+#include "ui/widgets/theme.h"
 #include "ui_sample.h"
 
 using corvalith::Doc;

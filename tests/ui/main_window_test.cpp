@@ -21,10 +21,15 @@
 #include <cstdlib>
 
 #include "config/settings.h"
-#include "ui/dashboard.h"
-#include "ui/drilldown.h"
-#include "ui/main_window.h"
-#include "ui/stats_bar.h"
+#include "ui/views/dashboard_view.h"
+#include "ui/widgets/check_tile.h"
+#include "ui/widgets/drilldown.h"
+#include "ui/shell/main_window.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/stats_bar.h"
+#include "ui/views/gao_view.h"
+#include "ui/views/phase_view.h"
+#include "ui/session/session.h"
 #include "ui_sample.h"
 
 using namespace corvalith;
@@ -44,32 +49,23 @@ protected:
         ASSERT_TRUE(_config.isValid());
         qputenv("XDG_CONFIG_HOME", _config.path().toUtf8());
     }
-    void TearDown() override
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget))
-                box->close();
-    }
 
     // Starts a run and waits until its outcome is shown.
+    // Starts a run and waits until its outcome is shown and, for a good run, recorded (recent files, snapshots).
     static bool run_and_wait(MainWindow& window, const QString& path, int timeout_ms = 60000)
     {
         QSignalSpy settled(&window, &MainWindow::analysis_settled);
-        window._run_analysis(path);
+        QSignalSpy recorded(window.session(), &Session::run_recorded);
+        window.open_schedule(path);
         if (!settled.wait(timeout_ms))
             return false;
-        return settled.first().first().toBool();
-    }
-
-    static QStringList box_texts(const MainWindow& window)
-    {
-        QStringList texts;
-        for (auto* box : window.findChildren<QMessageBox*>())
-            texts << box->windowTitle() + QStringLiteral("|") + box->text();
-        return texts;
+        if (!settled.first().first().toBool())
+            return false;
+        return !recorded.isEmpty() || recorded.wait(timeout_ms);
     }
 
     QTemporaryDir _config;
+    prompts::Script _prompts;   // no test opens a real box: messages are recorded here
 };
 
 QList<QUrl> urls(const QStringList& paths)
@@ -126,7 +122,7 @@ TEST_F(MainWindowTest, ARealScheduleRunsInTheWorkerAndFillsTheWindow)
     ASSERT_TRUE(results.is_object());
     EXPECT_EQ(results["path"], path.toStdString());
     EXPECT_EQ(window.pages()->currentIndex(), 1);
-    EXPECT_TRUE(window.reader().has_value());
+    EXPECT_TRUE(window.session()->reader() != nullptr);
     EXPECT_EQ(window.file_label()->text(), "  xerviewer-terminal-building-airport.xer");
     for (const char* key : {"export_pdf", "export_excel", "slack", "email", "print_preview", "find_activity"})
         EXPECT_TRUE(window.action(key)->isEnabled()) << key;
@@ -178,7 +174,7 @@ TEST_F(MainWindowTest, AFailedRunShowsTheErrorBoxAndKeepsThePreviousResults)
     file.close();
 
     EXPECT_FALSE(run_and_wait(window, garbage));
-    const QStringList boxes = box_texts(window);
+    const QStringList boxes = _prompts.messages;
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.front().startsWith("Analysis Error|Failed to parse or analyze the schedule:\n\n"));
     EXPECT_TRUE(boxes.front().endsWith("\n\nMake sure the file is a valid Primavera P6 .xer export."));
@@ -216,7 +212,9 @@ TEST_F(MainWindowTest, DropRules)
         QTest::qWait(50);
     ASSERT_TRUE(window.baseline_results().is_object());
     EXPECT_TRUE(window.action("clear_baseline")->isEnabled());
-    EXPECT_TRUE(window.comparison().is_object());   // both sides loaded: the comparison is refreshed
+    while (window.comparison().is_null() && waited.elapsed() < 60000)
+        QTest::qWait(20);
+    EXPECT_TRUE(window.comparison().is_object());   // both sides loaded: the comparison follows
     EXPECT_EQ(window.results()["path"], current.toStdString());
 
     window.action("clear_baseline")->trigger();
@@ -245,7 +243,7 @@ TEST_F(MainWindowTest, RecentFilesMenu)
     QFile::remove(gone);
     menu->actions().at(1)->trigger();
     EXPECT_TRUE(window.xer_path().isEmpty());
-    const QStringList boxes = box_texts(window);
+    const QStringList boxes = _prompts.messages;
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.front(), "File Not Found|This file no longer exists:\n" + gone);
 
@@ -269,7 +267,10 @@ TEST_F(MainWindowTest, LookAheadBeforeAndAfterARun)
     window.set_lookahead(0);
     EXPECT_EQ(window.results(), window.full_results());
     EXPECT_TRUE(window.status_text().startsWith("RVO-2026  -  DCMA "));
+    QSignalSpy window_ready(window.session(), &Session::lookahead_ready);
     window.set_lookahead(60);
+    ASSERT_TRUE(window_ready.wait(60000));
+    EXPECT_EQ(window.results()["lookahead_window_days"], 60);
     EXPECT_TRUE(window.status_text().endsWith(" [Look-ahead: next 60d]"));
 }
 
@@ -278,7 +279,9 @@ TEST_F(MainWindowTest, SnapshotsBuildTheTrendAfterTwoRuns)
     MainWindow window;
     ASSERT_TRUE(run_and_wait(window, SAMPLE));
     EXPECT_TRUE(window.trend_revisions().empty());   // one snapshot is not a trend yet
+    QSignalSpy trend_ready(window.session(), &Session::trend_ready);
     ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    EXPECT_EQ(trend_ready.size(), 1);
     EXPECT_EQ(window.trend_revisions().size(), 2u);
     EXPECT_EQ(window.trend()["revisions"].size(), 2u);
 }
@@ -287,18 +290,18 @@ TEST_F(MainWindowTest, DrillDownRecordsFromGaoPracticesAndPhaseCells)
 {
     const Doc practice = {{"name", "Logic"}, {"status", "review"}, {"metric", "3"}, {"detail", "why"},
                           {"guidance", "fix"}, {"flagged", Doc::array()}};
-    Doc record = MainWindow::gao_practice_record(practice);
+    Doc record = GaoView::practice_record(practice);
     EXPECT_FALSE(record.contains("passed"));   // review and n/a are neither passed nor failed
     EXPECT_EQ(record["description"], "why");
     EXPECT_EQ(record["threshold"], "");
     Doc failing = practice;
     failing["status"] = "fail";
-    EXPECT_EQ(MainWindow::gao_practice_record(failing)["passed"], false);
+    EXPECT_EQ(GaoView::practice_record(failing)["passed"], false);
 
     const Doc payload = {{"check", {{"label", "DCMA #3"}, {"name", "Lags"}, {"passed", false}}},
                          {"period", "2026-03"},
                          {"activities", Doc::array({{{"id", "A1"}}, {{"id", "A2"}}})}};
-    record = MainWindow::phase_cell_record(payload);
+    record = PhaseView::cell_record(payload);
     EXPECT_EQ(record["name"], "DCMA #3 – Lags");
     EXPECT_EQ(record["description"], "Flagged activities for period: 2026-03");
     EXPECT_EQ(record["flagged_count"], 2);
@@ -337,11 +340,30 @@ TEST_F(MainWindowTest, TheWindowKeepsAnsweringDuringALargeAnalysis)
         measured_after_done = !settled.isEmpty();
     });
     ticker.start(20);
-    window._run_analysis(big);
+    window.open_schedule(big);
     ASSERT_TRUE(settled.wait(600000));
     QTest::qWait(100);
     EXPECT_TRUE(settled.first().first().toBool());
     EXPECT_EQ(window.results()["dcma"]["activity_count"], 50000);
     EXPECT_GT(ticks, 10);
     EXPECT_LT(longest_gap, 1000) << "the event loop stalled while the worker ran";
+}
+
+// A theme switch builds every view anew; what they showed comes back from the session's documents.
+TEST_F(MainWindowTest, RebuildingTheViewsKeepsWhatTheyShow)
+{
+    MainWindow window;
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    const QString project = label_text(*window.dashboard(), "projectName");
+    ASSERT_FALSE(project.isEmpty());
+    DashboardView* before = window.dashboard();
+    ASSERT_TRUE(window.select_tab("Cost"));
+
+    window.rebuild_views();
+    EXPECT_NE(window.dashboard(), before);
+    EXPECT_EQ(window.tabs()->count(), 10);
+    EXPECT_TRUE(window.tabs()->tabText(window.tabs()->currentIndex()).endsWith("Cost"));
+    EXPECT_EQ(label_text(*window.dashboard(), "projectName"), project);
+    EXPECT_FALSE(window.near_critical_tile()->isHidden());
+    EXPECT_FALSE(window.select_tab("No such tab"));
 }

@@ -4,8 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/stats_bar.h"
-#include "ui/theme.h"
+#include "ui/widgets/stats_bar.h"
+#include "ui/widgets/theme.h"
 #include "ui_sample.h"
 
 using corvalith::Doc;

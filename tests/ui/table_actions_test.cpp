@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QTableWidget>
 
-#include "ui/table_actions.h"
+#include "ui/widgets/table_actions.h"
 
 using namespace corvalith::ui;
 

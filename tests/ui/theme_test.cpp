@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "ui/stats_bar.h"
-#include "ui/theme.h"
+#include "ui/widgets/stats_bar.h"
+#include "ui/widgets/theme.h"
 
 using namespace corvalith::ui;
 

@@ -1,4 +1,4 @@
-#include "ui/doc_text.h"
+#include "ui/widgets/doc_text.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "ui/stats_bar.h"
+#include "ui/widgets/stats_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "common/numbers.h"
-#include "ui/doc_text.h"
-#include "ui/theme.h"
+#include "ui/widgets/doc_text.h"
+#include "ui/widgets/theme.h"
 
 namespace corvalith::ui {
 

@@ -1,53 +1,40 @@
-#include "ui/main_window.h"
+#include "ui/shell/main_window.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <utility>
-
 #include "common/numbers.h"
 #include "config/settings.h"
-#include "config/snapshots.h"
-#include "engine/comparison.h"
-#include "engine/lookahead.h"
-#include "ui/analysis_worker.h"
-#include "ui/dashboard.h"
-#include "ui/doc_text.h"
-#include "ui/drilldown.h"
-#include "ui/stats_bar.h"
-#include "ui/theme.h"
-#include "ui/welcome.h"
+#include "ui/session/session.h"
+#include "ui/shell/welcome.h"
+#include "ui/views/dashboard_view.h"
+#include "ui/views/gao_view.h"
+#include "ui/views/phase_view.h"
+#include "ui/views/views.h"
+#include "ui/widgets/doc_text.h"
+#include "ui/widgets/drilldown.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/stats_bar.h"
+#include "ui/widgets/theme.h"
 
 namespace corvalith::ui {
 
 namespace {
-
-// Puts `value` in `slot` and lets go of the old value on a pool thread: freeing the last hold on a large schedule's
-// bundle or reader takes long enough to be felt in the window.
-template <typename T>
-void replace_elsewhere(T& slot, T value)
-{
-    T old = std::exchange(slot, std::move(value));
-    QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = T{}; });
-}
 
 const QString XER_FILTER = QStringLiteral("Primavera P6 XER (*.xer);;All Files (*)");
 constexpr int LOOKAHEAD_CHOICES[] = {0, 30, 60, 90};
@@ -67,41 +54,24 @@ double number_of(const Doc& value, double fallback = 0.0)
     return value.is_number() ? value.get<double>() : fallback;
 }
 
-// A settings value read as a whole number: numbers truncated, numeric text read, anything else 0.
-int whole_number(const Doc& value)
-{
-    if (value.is_number()) {
-        const double number = value.get<double>();
-        return std::isfinite(number) ? static_cast<int>(number) : 0;
-    }
-    if (value.is_string()) {
-        bool ok = false;
-        const int number = QString::fromStdString(value.get<std::string>()).trimmed().toInt(&ok);
-        return ok ? number : 0;
-    }
-    return 0;
-}
-
 bool is_xer_path(const QString& path)
 {
     return path.endsWith(QStringLiteral(".xer"), Qt::CaseInsensitive);
 }
 
-// A message box that does not stop the window's event loop (the user closes it).
-void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+const Doc& shown(const SharedDoc& document)
 {
-    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    static const Doc none;
+    return document ? *document : none;
 }
 
 }  // namespace
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(const QString& theme) : _session(new Session(this))
 {
-    _settings = config::load_settings();
-    const QString theme = text_of(member(member(_settings, "ui"), "theme"));
-    const QString wanted = theme.isEmpty() ? QStringLiteral("dark") : theme;
+    _session->set_settings(config::load_settings());
+    const QString saved = text_of(member(member(_session->settings(), "ui"), "theme"));
+    const QString wanted = !theme.isEmpty() ? theme : saved.isEmpty() ? QStringLiteral("dark") : saved;
     if ((wanted == QStringLiteral("light")) != (active_theme() == QStringLiteral("light"))) {
         set_theme(wanted);
         if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -114,15 +84,51 @@ MainWindow::MainWindow()
     setAcceptDrops(true);
     _build_menus();
     _build_body();
+    _connect_session();
     _set_status(QStringLiteral("Ready  –  Open a .xer file to begin"));
 }
 
 MainWindow::~MainWindow() = default;
 
-const Doc& MainWindow::shown(const Bundle& bundle)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    static const Doc none;
-    return bundle ? *bundle : none;
+    _session->cancel();   // runs still going end at their next checkpoint; nobody waits for them
+    QMainWindow::closeEvent(event);
+}
+
+const Doc& MainWindow::results() const
+{
+    return shown(_session->results());
+}
+
+const Doc& MainWindow::full_results() const
+{
+    return shown(_session->full_results());
+}
+
+const Doc& MainWindow::baseline_results() const
+{
+    return shown(_session->baseline_results());
+}
+
+const Doc& MainWindow::comparison() const
+{
+    return shown(_session->comparison());
+}
+
+const Doc& MainWindow::trend() const
+{
+    return shown(_session->trend());
+}
+
+const std::vector<Doc>& MainWindow::trend_revisions() const
+{
+    return _session->trend_revisions();
+}
+
+int MainWindow::lookahead_days() const
+{
+    return _session->lookahead_days();
 }
 
 // ---------------------------------------------------------------------------------------------------- building
@@ -155,7 +161,12 @@ void MainWindow::_build_menus()
                         QKeySequence(QStringLiteral("Ctrl+B"))),
             &QAction::triggered, this, &MainWindow::_open_baseline);
     connect(_add_action(file, "clear_baseline", QStringLiteral("Clear Baseline"), {}, false), &QAction::triggered,
-            this, &MainWindow::_clear_baseline);
+            this, [this] {
+                _session->clear_baseline();
+                _baseline_path.clear();
+                _actions.value("clear_baseline")->setEnabled(false);
+                _set_status(QStringLiteral("Baseline cleared."));
+            });
     connect(_add_action(file, "add_revision", QStringLiteral("Add Revision to &Trend…")), &QAction::triggered, this,
             [this] { _not_available(QStringLiteral("Add Revision to Trend")); });
     file->addSeparator();
@@ -203,7 +214,7 @@ void MainWindow::_build_menus()
     }
     view->addSeparator();
     QMenu* theme = view->addMenu(QStringLiteral("Theme"));
-    const bool light = text_of(member(member(_settings, "ui"), "theme")) == QStringLiteral("light");
+    const bool light = active_theme() == QStringLiteral("light");
     for (const char* name : {"Dark", "Light"}) {
         const QString text = QString::fromUtf8(name);
         QAction* action = _add_action(theme, QStringLiteral("theme_") + text.toLower(), text);
@@ -259,11 +270,11 @@ QWidget* MainWindow::_build_action_bar()
     connect(button(QStringLiteral("Open Another…"), QStringLiteral("secondary")), &QPushButton::clicked, this,
             &MainWindow::_open_file);
     connect(button(QStringLiteral("Export PDF"), {}), &QPushButton::clicked, this, [this] {
-        if (_results)
+        if (_session->results())
             _not_available(QStringLiteral("Export PDF Report"));
     });
     connect(button(QStringLiteral("Export Excel"), {}), &QPushButton::clicked, this, [this] {
-        if (_results)
+        if (_session->results())
             _not_available(QStringLiteral("Export Excel Report"));
     });
     return bar;
@@ -288,46 +299,78 @@ QWidget* MainWindow::_build_results_page()
         "QTabBar::tab:selected { color: %4; font-weight: bold; border-bottom: 2px solid %5; }"
         "QTabBar::tab:hover { color: %4; background: %6; }")
                              .arg(c.BG_BASE, c.BG_HEADER, c.TEXT_SECONDARY, c.TEXT_PRIMARY, c.ACCENT_BLUE, c.BG_CARD));
-
-    auto* dashboard_tab = new QWidget;
-    auto* dashboard_column = new QVBoxLayout(dashboard_tab);
-    dashboard_column->setContentsMargins(0, 0, 0, 0);
-    _dashboard = new DashboardWidget(dashboard_tab);
-    dashboard_column->addWidget(_dashboard, 1);
-    _near_critical = new NearCriticalTile(dashboard_tab);
-    _near_critical->hide();
-    dashboard_column->addWidget(_near_critical);
-    _drilldown = new DrillDownWidget(dashboard_tab);
-    _drilldown->hide();
-    dashboard_column->addWidget(_drilldown);
-    connect(_dashboard, &DashboardWidget::check_clicked, this, &MainWindow::_on_check_clicked);
-    connect(_near_critical, &NearCriticalTile::clicked, this, &MainWindow::_on_check_clicked);
-    connect(_drilldown, &DrillDownWidget::edit_note_requested, this,
-            [this](const QString&, const QString&) { _not_available(QStringLiteral("Activity notes")); });
-    _tabs->addTab(dashboard_tab, QStringLiteral("📊  Dashboard"));
-
-    auto* gao_tab = new QWidget;
-    auto* gao_column = new QVBoxLayout(gao_tab);
-    gao_column->addWidget(new PlaceholderView(QStringLiteral("GAO"), gao_tab), 1);
-    _gao_drilldown = new DrillDownWidget(gao_tab);
-    _gao_drilldown->hide();
-    gao_column->addWidget(_gao_drilldown);
-    connect(_gao_drilldown, &DrillDownWidget::edit_note_requested, this,
-            [this](const QString&, const QString&) { _not_available(QStringLiteral("Activity notes")); });
-    _tabs->addTab(gao_tab, QStringLiteral("🏛️  GAO"));
-
-    const struct {
-        const char* label;
-        const char* title;
-    } later[] = {
-        {"📈  Gantt", "Gantt"},          {"👷  Manpower", "Manpower"},      {"💰  Cost", "Cost"},
-        {"📅  Phase Analyzer", "Phase Analyzer"}, {"🔀  Comparison", "Comparison"}, {"📉  Trend", "Trend"},
-        {"🎲  Monte Carlo", "Monte Carlo"}, {"🗂️  Portfolio", "Portfolio"},
-    };
-    for (const auto& tab : later)
-        _tabs->addTab(new PlaceholderView(QString::fromUtf8(tab.title)), QString::fromUtf8(tab.label));
+    _build_views();
     column->addWidget(_tabs, 1);
     return page;
+}
+
+void MainWindow::_build_views()
+{
+    for (const ViewEntry& entry : result_views()) {
+        ResultView* view = entry.make();
+        _views.push_back(view);
+        _tabs->addTab(view, entry.label);
+    }
+    const auto edit_note = [this](const QString&, const QString&) {
+        _not_available(QStringLiteral("Activity notes"));
+    };
+    if (DashboardView* board = dashboard()) {
+        connect(board, &DashboardView::check_clicked, this, [this] { _tabs->setCurrentWidget(dashboard()); });
+        connect(board, &DashboardView::edit_note_requested, this, edit_note);
+    }
+    for (ResultView* view : _views) {
+        if (auto* gao = qobject_cast<GaoView*>(view))
+            connect(gao, &GaoView::edit_note_requested, this, edit_note);
+        if (auto* phase = qobject_cast<PhaseView*>(view))
+            connect(phase, &PhaseView::cell_clicked, this, &MainWindow::_show_record);
+    }
+}
+
+void MainWindow::rebuild_views()
+{
+    const int current = _tabs->currentIndex();
+    for (ResultView* view : _views)
+        view->deleteLater();
+    _views.clear();
+    _tabs->clear();
+    _build_views();
+    _tabs->setCurrentIndex(current);
+    const std::pair<DocumentKind, SharedDoc> documents[] = {
+        {DocumentKind::ANALYSIS, _session->results()},
+        {DocumentKind::COMPARISON, _session->comparison()},
+        {DocumentKind::TREND, _session->trend()},
+    };
+    for (const auto& [kind, document] : documents)
+        _load_views(kind, document);
+}
+
+bool MainWindow::select_tab(const QString& title)
+{
+    for (int i = 0; i < _tabs->count(); ++i) {
+        if (_tabs->tabText(i).endsWith(title, Qt::CaseInsensitive)) {
+            _tabs->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+DashboardView* MainWindow::dashboard() const
+{
+    for (ResultView* view : _views)
+        if (auto* board = qobject_cast<DashboardView*>(view))
+            return board;
+    return nullptr;
+}
+
+DrillDownWidget* MainWindow::drilldown() const
+{
+    return dashboard() ? dashboard()->drilldown() : nullptr;
+}
+
+NearCriticalTile* MainWindow::near_critical_tile() const
+{
+    return dashboard() ? dashboard()->near_critical_tile() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------- status
@@ -370,9 +413,9 @@ QString MainWindow::run_status_text(const Doc& bundle)
 
 void MainWindow::_open_file()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open P6 Schedule"), QString(), XER_FILTER);
+    const QString path = prompts::open_file(this, QStringLiteral("Open P6 Schedule"), XER_FILTER);
     if (!path.isEmpty())
-        _run_analysis(path);
+        open_schedule(path);
 }
 
 void MainWindow::_rebuild_recent_menu()
@@ -395,11 +438,11 @@ void MainWindow::_rebuild_recent_menu()
         action->setToolTip(path);
         connect(action, &QAction::triggered, this, [this, path] {
             if (!QFileInfo(path).isFile()) {
-                show_box(this, QMessageBox::Warning, QStringLiteral("File Not Found"),
-                         QStringLiteral("This file no longer exists:\n%1").arg(path));
+                prompts::message(this, QMessageBox::Warning, QStringLiteral("File Not Found"),
+                                 QStringLiteral("This file no longer exists:\n%1").arg(path));
                 return;
             }
-            _run_analysis(path);
+            open_schedule(path);
         });
     }
     _recent_menu->addSeparator();
@@ -444,7 +487,7 @@ bool MainWindow::open_dropped(const QList<QUrl>& urls)
     const QStringList paths = xer_paths(urls, true);
     if (paths.isEmpty())
         return false;
-    _run_analysis(paths.front());
+    open_schedule(paths.front());
     if (paths.size() > 1) {
         _start_baseline(paths.at(1));
         _set_status(QStringLiteral("Loading %1 and baseline %2…").arg(file_name(paths.front()), file_name(paths.at(1))));
@@ -476,231 +519,111 @@ void MainWindow::dropEvent(QDropEvent* event)
         event->ignore();
 }
 
-// ---------------------------------------------------------------------------------------------------- the run
+// ---------------------------------------------------------------------------------------------------- the runs
 
-AnalysisWorker* MainWindow::_start_worker(const QString& path, QPointer<AnalysisWorker>& slot,
-                                          void (MainWindow::*on_done)(const Bundle&),
-                                          void (MainWindow::*on_error)(const QString&))
+void MainWindow::_connect_session()
 {
-    auto* worker = new AnalysisWorker(path, _settings, this);
-    slot = worker;
-    // The thread object lives until its run has ended, even when a newer run has replaced it; only the run kept in
-    // `slot` is shown, an older one still finishing is dropped.
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &AnalysisWorker::finished, this, [this, worker, &slot, on_done](const Bundle& bundle) {
-        if (worker == slot)
-            (this->*on_done)(bundle);
+    connect(_session, &Session::analysis_ready, this, &MainWindow::_on_analysis_ready);
+    connect(_session, &Session::analysis_failed, this,
+            [this](const QString&, const QString& message) { _on_analysis_failed(message); });
+    connect(_session, &Session::lookahead_ready, this, &MainWindow::_on_lookahead_ready);
+    connect(_session, &Session::lookahead_failed, this, [this](const QString& message) {
+        prompts::message(this, QMessageBox::Critical, QStringLiteral("Look-Ahead Error"), message);
     });
-    connect(worker, &AnalysisWorker::error, this, [this, worker, &slot, on_error](const QString& message) {
-        if (worker == slot)
-            (this->*on_error)(message);
+    connect(_session, &Session::baseline_ready, this, [this](const SharedDoc&) {
+        _actions.value("clear_baseline")->setEnabled(true);
+        _set_status(QStringLiteral("Baseline loaded: %1").arg(file_name(_baseline_path)));
     });
-    worker->start();
-    return worker;
+    connect(_session, &Session::baseline_failed, this, [this](const QString&, const QString& message) {
+        prompts::message(this, QMessageBox::Critical, QStringLiteral("Baseline Load Error"),
+                         QStringLiteral("Failed to load baseline schedule:\n\n%1").arg(message));
+        _baseline_path.clear();
+    });
+    connect(_session, &Session::comparison_ready, this,
+            [this](const SharedDoc& comparison) { _load_views(DocumentKind::COMPARISON, comparison); });
+    connect(_session, &Session::trend_ready, this,
+            [this](const SharedDoc& trend) { _load_views(DocumentKind::TREND, trend); });
 }
 
-void MainWindow::_run_analysis(const QString& path)
+void MainWindow::_load_views(DocumentKind kind, const SharedDoc& document)
+{
+    for (ResultView* view : _views) {
+        if (view->kind() != kind)
+            continue;
+        if (document)
+            view->load(document);
+        else
+            view->clear();
+    }
+}
+
+void MainWindow::open_schedule(const QString& path)
 {
     _xer_path = path;
     _set_status(QStringLiteral("Analyzing %1…").arg(file_name(path)));
     _file_label->setText(QStringLiteral("  ") + file_name(path));
     _actions.value("export_pdf")->setEnabled(false);
     _actions.value("export_excel")->setEnabled(false);
-    _drilldown->hide();
-    _near_critical->hide();
-
-    _start_worker(path, _worker, &MainWindow::_on_analysis_done, &MainWindow::_on_analysis_error);
+    _session->analyse(path);
 }
 
-MainWindow::Bundle MainWindow::_lookahead_variant(const Bundle& bundle) const
+void MainWindow::_on_analysis_ready(const SharedDoc& results)
 {
-    if (!_reader || _lookahead_days == 0 || !bundle)
-        return bundle;
-    return std::make_shared<const Doc>(
-        engine::merge_lookahead(*bundle, engine::apply_lookahead(*_reader, _settings, _lookahead_days)));
-}
-
-void MainWindow::_on_analysis_done(const Bundle& bundle)
-{
-    replace_elsewhere(_full_results, bundle);
-    std::optional<engine::ScheduleReader> reader = _worker ? _worker->reader() : std::nullopt;
-    if (reader)
-        replace_elsewhere(_reader, std::move(reader));
-    try {
-        replace_elsewhere(_results, _lookahead_variant(_full_results));
-    } catch (const std::exception& e) {
-        replace_elsewhere(_results, _full_results);
-        show_box(this, QMessageBox::Critical, QStringLiteral("Look-Ahead Error"), QString::fromUtf8(e.what()));
-    }
-
-    const Doc& shown_bundle = *_results;
-    _dashboard->load_results(member(shown_bundle, "dcma"), member(shown_bundle, "sq"));
-    _stats_bar->load(member(shown_bundle, "stats"));
-    _near_critical->load(member(shown_bundle, "stats"));
-    _near_critical->show();
+    _load_views(DocumentKind::ANALYSIS, results);
+    _stats_bar->load(member(*results, "stats"));
     _pages->setCurrentIndex(1);
-
     for (const char* key : {"export_pdf", "export_excel", "print_preview", "slack", "email"})
         _actions.value(key)->setEnabled(true);
-    _actions.value("find_activity")->setEnabled(_reader.has_value());
-    _refresh_comparison();
-
-    if (!_xer_path.isEmpty()) {
-        try {
-            config::push_recent_file(_xer_path.toStdString());
-        } catch (const std::exception&) {
-            // the recent list is a convenience: a settings folder that cannot be written does not stop the run
-        }
-    }
-    _save_snapshot(shown_bundle);
-    if (_trend_revisions.empty())
-        _load_trend_from_snapshots(shown_bundle);
-
-    _set_status(run_status_text(shown_bundle));
+    _actions.value("find_activity")->setEnabled(_session->reader() != nullptr);
+    _set_status(run_status_text(*results));
     emit analysis_settled(true);
 }
 
-void MainWindow::_save_snapshot(const Doc& bundle)
+void MainWindow::_on_analysis_failed(const QString& message)
 {
-    const Doc& group = member(_settings, "snapshots");
-    const Doc& auto_save = member(group, "auto_save");
-    if (auto_save.is_boolean() && !auto_save.get<bool>())
-        return;
-    try {
-        config::save_snapshot(bundle);
-        config::prune_snapshots(text_of(member(member(bundle, "dcma"), "project_name")).toStdString(),
-                                whole_number(member(group, "max_age_days")),
-                                whole_number(member(group, "max_per_project")));
-    } catch (...) {
-        // snapshots never interrupt an analysis
-    }
-}
-
-void MainWindow::_load_trend_from_snapshots(const Doc& bundle)
-{
-    try {
-        const auto records =
-            config::load_snapshots(text_of(member(member(bundle, "dcma"), "project_name")).toStdString());
-        if (records.size() < 2)
-            return;
-        _trend_revisions = config::snapshots_to_analyses(records);
-        _trend = engine::build_trend(_trend_revisions, _trend_baseline_index);
-    } catch (...) {
-        // an unreadable archive leaves the trend empty
-    }
-}
-
-void MainWindow::_on_analysis_error(const QString& message)
-{
-    show_box(this, QMessageBox::Critical, QStringLiteral("Analysis Error"),
-             QStringLiteral("Failed to parse or analyze the schedule:\n\n%1\n\nMake sure the file is a valid Primavera "
-                            "P6 .xer export.")
-                 .arg(message));
+    prompts::message(this, QMessageBox::Critical, QStringLiteral("Analysis Error"),
+                     QStringLiteral("Failed to parse or analyze the schedule:\n\n%1\n\nMake sure the file is a valid "
+                                    "Primavera P6 .xer export.")
+                         .arg(message));
     _set_status(QStringLiteral("Error – see dialog for details"));
     emit analysis_settled(false);
 }
 
-void MainWindow::_reload_views()
+void MainWindow::_on_lookahead_ready(const SharedDoc& results)
 {
-    if (!_results)
-        return;
-    const Doc& results = *_results;
-    _dashboard->load_results(member(results, "dcma"), member(results, "sq"));
-    _stats_bar->load(member(results, "stats"));
-    const Doc& dcma = member(results, "dcma");
+    _load_views(DocumentKind::ANALYSIS, results);
+    _stats_bar->load(member(*results, "stats"));
+    const Doc& dcma = member(*results, "dcma");
     QString text = QStringLiteral("%1  -  DCMA %2%  -  SQ %3%")
                        .arg(text_of(member(dcma, "project_name")),
                             QString::fromStdString(fixed(number_of(member(dcma, "health_score")), 0)),
-                            QString::fromStdString(fixed(number_of(member(member(results, "sq"), "quality_score")), 0)));
-    if (_lookahead_days > 0)
-        text += QStringLiteral(" [Look-ahead: next %1d]").arg(_lookahead_days);
+                            QString::fromStdString(fixed(number_of(member(member(*results, "sq"), "quality_score")), 0)));
+    const int days = _session->lookahead_days();
+    if (days > 0)
+        text += QStringLiteral(" [Look-ahead: next %1d]").arg(days);
     _set_status(text);
-    _refresh_comparison();
 }
 
-// ---------------------------------------------------------------------------------------------------- drill-down
-
-void MainWindow::_on_check_clicked(const Doc& record)
+void MainWindow::_show_record(const Doc& record)
 {
-    _drilldown->load_check(record);
-    _drilldown->show();
-    _tabs->setCurrentIndex(0);
+    if (DashboardView* board = dashboard()) {
+        board->show_record(record);
+        _tabs->setCurrentWidget(board);
+    }
 }
-
-Doc MainWindow::gao_practice_record(const Doc& practice)
-{
-    Doc record = Doc::object();
-    record["name"] = member(practice, "name");
-    record["metric"] = member(practice, "metric");
-    record["guidance"] = member(practice, "guidance");
-    record["flagged"] = member(practice, "flagged");
-    record["description"] = member(practice, "detail");
-    record["threshold"] = "";
-    const Doc& status = member(practice, "status");
-    if (status == "pass")
-        record["passed"] = true;
-    else if (status == "fail")
-        record["passed"] = false;
-    return record;
-}
-
-void MainWindow::_on_gao_practice_clicked(const Doc& practice)
-{
-    _gao_drilldown->load_check(gao_practice_record(practice));
-    _gao_drilldown->show();
-}
-
-Doc MainWindow::phase_cell_record(const Doc& payload)
-{
-    const Doc& check = member(payload, "check");
-    const Doc& activities = member(payload, "activities");
-    QString period = text_of(member(payload, "period_label"));
-    if (period.isEmpty())
-        period = text_of(member(payload, "period"));
-    const std::size_t count = activities.is_array() ? activities.size() : 0;
-    Doc record = Doc::object();
-    record["name"] = (text_of(member(check, "label")) + QStringLiteral(" – ") + text_of(member(check, "name")))
-                         .toStdString();
-    record["description"] = ("Flagged activities for period: " + period).toStdString();
-    const Doc& guidance = member(check, "guidance");
-    record["guidance"] = guidance.is_string() ? guidance : Doc("");
-    record["passed"] = member(check, "passed");
-    record["flagged"] = activities.is_array() ? activities : Doc::array();
-    record["flagged_count"] = count;
-    record["metric"] = count;
-    record["threshold"] = "0";
-    return record;
-}
-
-void MainWindow::_on_phase_cell_clicked(const Doc& payload)
-{
-    _on_check_clicked(phase_cell_record(payload));
-}
-
-// ---------------------------------------------------------------------------------------------------- look-ahead
 
 void MainWindow::set_lookahead(int days)
 {
-    _lookahead_days = days;
     for (const int choice : LOOKAHEAD_CHOICES)
         _actions.value(QStringLiteral("lookahead_%1").arg(choice))->setChecked(choice == days);
-    if (!_full_results)
-        return;   // the next run applies the window
-    try {
-        replace_elsewhere(_results, days == 0 ? _full_results : _lookahead_variant(_full_results));
-    } catch (const std::exception& e) {
-        show_box(this, QMessageBox::Critical, QStringLiteral("Look-Ahead Error"), QString::fromUtf8(e.what()));
-        return;
-    }
-    _reload_views();
+    _session->set_lookahead(days);
 }
 
 // ---------------------------------------------------------------------------------------------------- baseline
 
 void MainWindow::_open_baseline()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open Baseline Schedule"), QString(), XER_FILTER);
+    const QString path = prompts::open_file(this, QStringLiteral("Open Baseline Schedule"), XER_FILTER);
     if (path.isEmpty())
         return;
     _start_baseline(path);
@@ -710,40 +633,7 @@ void MainWindow::_open_baseline()
 void MainWindow::_start_baseline(const QString& path)
 {
     _baseline_path = path;
-    _start_worker(path, _baseline_worker, &MainWindow::_on_baseline_done, &MainWindow::_on_baseline_error);
-}
-
-void MainWindow::_on_baseline_done(const Bundle& bundle)
-{
-    replace_elsewhere(_baseline_results, bundle);
-    _actions.value("clear_baseline")->setEnabled(true);
-    _refresh_comparison();
-    _set_status(QStringLiteral("Baseline loaded: %1").arg(file_name(_baseline_path)));
-}
-
-void MainWindow::_on_baseline_error(const QString& message)
-{
-    show_box(this, QMessageBox::Critical, QStringLiteral("Baseline Load Error"),
-             QStringLiteral("Failed to load baseline schedule:\n\n%1").arg(message));
-    replace_elsewhere(_baseline_results, Bundle());
-    _baseline_path.clear();
-}
-
-void MainWindow::_clear_baseline()
-{
-    replace_elsewhere(_baseline_results, Bundle());
-    _baseline_path.clear();
-    _actions.value("clear_baseline")->setEnabled(false);
-    _comparison = Doc();
-    _set_status(QStringLiteral("Baseline cleared."));
-}
-
-void MainWindow::_refresh_comparison()
-{
-    if (_baseline_results && _results)
-        _comparison = engine::compare_results(*_baseline_results, *_results);
-    else
-        _comparison = Doc();
+    _session->load_baseline(path);
 }
 
 }  // namespace corvalith::ui

@@ -1,4 +1,4 @@
-#include "ui/drilldown.h"
+#include "ui/widgets/drilldown.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/doc_text.h"
-#include "ui/table_actions.h"
-#include "ui/theme.h"
+#include "ui/widgets/doc_text.h"
+#include "ui/widgets/table_actions.h"
+#include "ui/widgets/theme.h"
 
 namespace corvalith::ui {
 

@@ -1,9 +1,8 @@
-#include "ui/table_actions.h"
+#include "ui/widgets/table_actions.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -11,6 +10,7 @@
 #include <filesystem>
 
 #include "common/files.h"
+#include "ui/widgets/prompts.h"
 
 namespace corvalith::ui {
 
@@ -97,14 +97,14 @@ QString row_text(const QTableWidget& table, int row)
 
 std::optional<QString> export_table_to_csv(QTableWidget* table, QWidget* parent, const QString& default_name)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, "Export Table to CSV", default_name, "CSV (*.csv)");
+    const QString path = prompts::save_file(parent, "Export Table to CSV", default_name, "CSV (*.csv)");
     if (path.isEmpty())
         return std::nullopt;
     const QByteArray bytes = csv_bytes(table_header(*table), table_rows(*table));
     try {
         write_file_atomic(std::filesystem::path(path.toStdU16String()), bytes.toStdString());
     } catch (const std::exception& e) {
-        QMessageBox::critical(parent, "Export Error", QString::fromStdString(e.what()));
+        prompts::message(parent, QMessageBox::Critical, "Export Error", QString::fromStdString(e.what()));
         return std::nullopt;
     }
     return path;

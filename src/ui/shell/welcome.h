@@ -14,11 +14,4 @@ signals:
     void open_requested();
 };
 
-// A neutral page for a tab whose view is not part of this version yet.
-class PlaceholderView : public QWidget {
-    Q_OBJECT
-public:
-    explicit PlaceholderView(const QString& title, QWidget* parent = nullptr);
-};
-
 }  // namespace corvalith::ui

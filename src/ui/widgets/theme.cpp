@@ -1,4 +1,4 @@
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 #include <QApplication>
 #include <QColor>
@@ -126,11 +126,7 @@ void apply_theme(QApplication& app)
 
 QString score_color(double pct)
 {
-    if (pct >= 80)
-        return current_palette.ACCENT_GREEN;
-    if (pct >= 60)
-        return current_palette.ACCENT_AMBER;
-    return current_palette.ACCENT_RED;
+    return charts::score_color(pct, current_palette);
 }
 
 }  // namespace corvalith::ui

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "charts/palette.h"
+
 class QApplication;
 
 // The two colour themes. One palette is current for the whole program; widgets read its colours when they are
@@ -9,31 +11,9 @@ class QApplication;
 // Written on the window thread only.
 namespace corvalith::ui {
 
-struct Palette {
-    QString BG_BASE;
-    QString BG_CARD;
-    QString BG_HEADER;
-    QString BG_TABLE_ALT;
-    QString ACCENT_BLUE;
-    QString ACCENT_GREEN;
-    QString ACCENT_RED;
-    QString ACCENT_AMBER;
-    QString ACCENT_GRAY;
-    QString TEXT_PRIMARY;
-    QString TEXT_SECONDARY;
-    QString TEXT_MUTED;
-    QString BORDER;
-};
-
-inline const Palette DARK_PALETTE = {
-    "#1e2229", "#252b35", "#1a1f27", "#2a313c", "#4a9eff", "#2ecc71", "#e74c3c",
-    "#f39c12", "#6c757d", "#e8eaed", "#9aa0aa", "#5c6370", "#323942",
-};
-
-inline const Palette LIGHT_PALETTE = {
-    "#f4f6f9", "#ffffff", "#e9edf3", "#f0f2f5", "#2c7be5", "#22a06b", "#c83a30",
-    "#d9821a", "#7e8693", "#1a1f27", "#5b6573", "#8a93a0", "#d6dbe2",
-};
+using charts::DARK_PALETTE;
+using charts::LIGHT_PALETTE;
+using charts::Palette;
 
 // The current palette ("dark" until set_theme says otherwise).
 const Palette& colors();

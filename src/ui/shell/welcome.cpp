@@ -1,11 +1,11 @@
-#include "ui/welcome.h"
+#include "ui/shell/welcome.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace corvalith::ui {
 
@@ -57,18 +57,6 @@ WelcomeWidget::WelcomeWidget(QWidget* parent) : QWidget(parent)
     column->addWidget(centred_label(QStringLiteral("Supports .xer  •  100% offline  •  nothing uploaded"),
         QStringLiteral("font-size: 11px; color: %1;").arg(c.TEXT_SECONDARY), this));
     column->addStretch(3);
-}
-
-PlaceholderView::PlaceholderView(const QString& title, QWidget* parent) : QWidget(parent)
-{
-    const Palette& c = colors();
-    auto* column = new QVBoxLayout(this);
-    column->addStretch(1);
-    column->addWidget(centred_label(title, QStringLiteral("font-size: 18px; font-weight: bold; color: %1;")
-                                               .arg(c.TEXT_SECONDARY), this));
-    column->addWidget(centred_label(QStringLiteral("This view is not available yet in this version."),
-                                    QStringLiteral("font-size: 13px; color: %1;").arg(c.TEXT_MUTED), this));
-    column->addStretch(1);
 }
 
 }  // namespace corvalith::ui

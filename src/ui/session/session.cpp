@@ -1,0 +1,289 @@
+#include "ui/session/session.h"
+
+#include <cmath>
+#include <utility>
+
+#include "config/settings.h"
+#include "config/snapshots.h"
+#include "engine/analysis.h"
+#include "engine/comparison.h"
+#include "engine/lookahead.h"
+#include "ui/session/pool.h"
+
+namespace corvalith::ui {
+
+namespace {
+
+// A settings value read as a whole number: numbers truncated, numeric text read, anything else 0.
+int whole_number(const Doc& value)
+{
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        return std::isfinite(number) && std::abs(number) < 1e9 ? static_cast<int>(number) : 0;
+    }
+    if (value.is_string()) {
+        bool ok = false;
+        const int number = QString::fromStdString(value.get<std::string>()).trimmed().toInt(&ok);
+        return ok ? number : 0;
+    }
+    return 0;
+}
+
+std::string project_name(const Doc& results)
+{
+    const Doc& name = member(member(results, "dcma"), "project_name");
+    return name.is_string() ? name.get<std::string>() : std::string();
+}
+
+SharedDoc shared(Doc document)
+{
+    return std::make_shared<const Doc>(std::move(document));
+}
+
+// The bundle as shown for a look-ahead of `days` (0: the whole schedule itself).
+SharedDoc shown_variant(const SharedDoc& full, const engine::ScheduleReader& reader, const Doc& settings, int days)
+{
+    if (days == 0)
+        return full;
+    engine::WarningSink window_warnings;   // the window's activities are some of the run's: its warnings are in `full`
+    return shared(engine::merge_lookahead(*full, engine::apply_lookahead(reader, settings, days, window_warnings)));
+}
+
+struct AnalysisOutcome {
+    SharedDoc full, shown;
+    Session::Reader reader;
+    QString lookahead_error;   // the window could not be computed: the whole schedule is shown
+};
+
+struct AfterRun {
+    bool has_trend = false;
+    std::vector<Doc> revisions;
+    Doc trend;
+};
+
+// The bookkeeping of a finished run: recent files, the snapshot archive and, while the trend is empty, the trend of
+// the archive. None of it ever interrupts an analysis.
+AfterRun record_run(const QString& path, const SharedDoc& results, const Doc& settings, bool need_trend)
+{
+    AfterRun after;
+    try {
+        config::push_recent_file(path.toStdString());
+    } catch (const std::exception&) {
+        // the recent list is a convenience: a settings folder that cannot be written does not stop the run
+    }
+    const Doc& group = member(settings, "snapshots");
+    const Doc& auto_save = member(group, "auto_save");
+    if (!(auto_save.is_boolean() && !auto_save.get<bool>())) {
+        try {
+            config::save_snapshot(*results);
+            config::prune_snapshots(project_name(*results), whole_number(member(group, "max_age_days")),
+                                    whole_number(member(group, "max_per_project")));
+        } catch (const std::exception&) {
+            // an archive that cannot be written loses this snapshot only
+        }
+    }
+    if (!need_trend)
+        return after;
+    try {
+        const auto records = config::load_snapshots(project_name(*results));
+        if (records.size() >= 2) {
+            after.revisions = config::snapshots_to_analyses(records);
+            after.trend = engine::build_trend(after.revisions);
+            after.has_trend = true;
+        }
+    } catch (const std::exception&) {
+        // an unreadable archive leaves the trend empty
+    }
+    return after;
+}
+
+}  // namespace
+
+Session::Session(QObject* parent) : QObject(parent), _mailbox(std::make_shared<Mailbox>(this))
+{
+}
+
+Session::~Session()
+{
+    _mailbox->close();
+    cancel();
+    release_elsewhere(std::move(_results));
+    release_elsewhere(std::move(_full_results));
+    release_elsewhere(std::move(_reader));
+    release_elsewhere(std::move(_baseline));
+}
+
+void Session::set_settings(Doc settings)
+{
+    _settings = std::move(settings);
+}
+
+Session::Run Session::_start(Run& slot)
+{
+    slot.token.cancel();   // the older run of this kind stops at its next checkpoint
+    slot = Run{++_next_id, CancelToken::make()};
+    return slot;
+}
+
+void Session::cancel()
+{
+    for (Run* run : {&_current, &_lookahead, &_baseline_run, &_comparison_run, &_trend_run}) {
+        run->token.cancel();
+        run->id = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------- current
+
+void Session::analyse(const QString& path)
+{
+    const Run run = _start(_current);
+    _lookahead.token.cancel();   // a window of the previous schedule is of no use any more
+    _lookahead.id = 0;
+    auto job = [path, settings = _settings, days = _lookahead_days, token = run.token] {
+        engine::AnalysisRun analysed = engine::run_analysis(path.toStdString(), settings);
+        token.checkpoint();
+        AnalysisOutcome outcome;
+        outcome.full = shared(std::move(analysed.bundle));
+        outcome.reader = std::make_shared<const engine::ScheduleReader>(std::move(analysed.reader));
+        try {
+            outcome.shown = shown_variant(outcome.full, *outcome.reader, settings, days);
+        } catch (const std::exception& e) {
+            outcome.shown = outcome.full;
+            outcome.lookahead_error = QString::fromUtf8(e.what());
+        }
+        token.checkpoint();
+        return outcome;
+    };
+    run_on_pool(_mailbox, std::move(job), [this, path, id = run.id](Outcome<AnalysisOutcome> outcome) {
+        if (outcome.cancelled || id != _current.id) {
+            emit analysis_cancelled(path);
+            return;
+        }
+        if (!outcome.value) {
+            emit analysis_failed(path, outcome.error);
+            return;
+        }
+        AnalysisOutcome& done = *outcome.value;
+        release_elsewhere(std::exchange(_full_results, std::move(done.full)));
+        release_elsewhere(std::exchange(_reader, std::move(done.reader)));
+        _results_path = path;
+        _show(done.shown);
+        emit analysis_ready(_results);
+        if (!done.lookahead_error.isEmpty())
+            emit lookahead_failed(done.lookahead_error);
+        _refresh_comparison();
+        _after_run(_results);
+    });
+}
+
+void Session::_show(SharedDoc results)
+{
+    release_elsewhere(std::exchange(_results, std::move(results)));
+}
+
+void Session::_after_run(const SharedDoc& results)
+{
+    const Run run = _start(_trend_run);
+    auto job = [path = _results_path, results, settings = _settings, need_trend = _trend_revisions.empty()] {
+        return record_run(path, results, settings, need_trend);
+    };
+    run_on_pool(_mailbox, std::move(job), [this, id = run.id](Outcome<AfterRun> outcome) {
+        if (id != _trend_run.id || !outcome.value)
+            return;
+        if (outcome.value->has_trend && _trend_revisions.empty()) {
+            _trend_revisions = std::move(outcome.value->revisions);
+            _trend = shared(std::move(outcome.value->trend));
+            emit trend_ready(_trend);
+        }
+        emit run_recorded();
+    });
+}
+
+void Session::set_lookahead(int days)
+{
+    _lookahead_days = days;
+    if (!_full_results || !_reader)
+        return;   // the next run applies the window
+    const Run run = _start(_lookahead);
+    if (days == 0) {   // the whole schedule is at hand: nothing to compute
+        _show(_full_results);
+        emit lookahead_ready(_results);
+        _refresh_comparison();
+        return;
+    }
+    auto job = [full = _full_results, reader = _reader, settings = _settings, days, token = run.token] {
+        SharedDoc shown = shown_variant(full, *reader, settings, days);
+        token.checkpoint();
+        return shown;
+    };
+    run_on_pool(_mailbox, std::move(job), [this, id = run.id](Outcome<SharedDoc> outcome) {
+        if (id != _lookahead.id)
+            return;
+        if (!outcome.value) {
+            emit lookahead_failed(outcome.error);
+            return;
+        }
+        _show(std::move(*outcome.value));
+        emit lookahead_ready(_results);
+        _refresh_comparison();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------- baseline
+
+void Session::load_baseline(const QString& path)
+{
+    _baseline_path = path;
+    const Run run = _start(_baseline_run);
+    auto job = [path, settings = _settings, token = run.token] {
+        engine::AnalysisRun analysed = engine::run_analysis(path.toStdString(), settings);
+        token.checkpoint();
+        return shared(std::move(analysed.bundle));
+    };
+    run_on_pool(_mailbox, std::move(job), [this, path, id = run.id](Outcome<SharedDoc> outcome) {
+        if (id != _baseline_run.id)
+            return;
+        if (!outcome.value) {
+            release_elsewhere(std::exchange(_baseline, nullptr));
+            _baseline_path.clear();
+            emit baseline_failed(path, outcome.error);
+            return;
+        }
+        release_elsewhere(std::exchange(_baseline, std::move(*outcome.value)));
+        emit baseline_ready(_baseline);
+        _refresh_comparison();
+    });
+}
+
+void Session::clear_baseline()
+{
+    _baseline_run.token.cancel();
+    _baseline_run.id = 0;
+    release_elsewhere(std::exchange(_baseline, nullptr));
+    _baseline_path.clear();
+    _refresh_comparison();
+}
+
+void Session::_refresh_comparison()
+{
+    if (!_baseline || !_results) {
+        _comparison_run.token.cancel();
+        _comparison_run.id = 0;
+        if (_comparison) {
+            _comparison = nullptr;
+            emit comparison_ready(_comparison);
+        }
+        return;
+    }
+    const Run run = _start(_comparison_run);
+    auto job = [baseline = _baseline, results = _results] { return shared(engine::compare_results(*baseline, *results)); };
+    run_on_pool(_mailbox, std::move(job), [this, id = run.id](Outcome<SharedDoc> outcome) {
+        if (id != _comparison_run.id || !outcome.value)
+            return;   // a comparison that fails leaves the previous one (or none)
+        _comparison = std::move(*outcome.value);
+        emit comparison_ready(_comparison);
+    });
+}
+
+}  // namespace corvalith::ui

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "common/cancel.h"
+#include "common/shared_doc.h"
+
+namespace corvalith::engine {
+class ScheduleReader;
+}
+
+// The window's runs and their results, without a widget: the current schedule (and its look-ahead window), the
+// baseline and the comparison, the trend of the saved revisions. Every computation runs on a pool thread, never on
+// the thread that owns the session; results come back through one signal each as shared, immutable documents.
+// A newer request supersedes an older one of its kind (the older one's result is dropped); destroying the session
+// cancels what is running instead of waiting for it.
+namespace corvalith::ui {
+
+class Mailbox;
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    using Reader = std::shared_ptr<const engine::ScheduleReader>;
+
+    explicit Session(QObject* parent = nullptr);
+    ~Session() override;
+
+    // The settings document the next runs use (null: every engine's defaults).
+    void set_settings(Doc settings);
+    const Doc& settings() const { return _settings; }
+
+    // Analyses `path` as the current schedule; any current run still going is cancelled.
+    void analyse(const QString& path);
+    // Shows the whole schedule (0) or its next `days` calendar days; recomputed off-thread when a schedule is loaded.
+    void set_lookahead(int days);
+    // Analyses `path` as the baseline; the comparison follows when both sides are loaded.
+    void load_baseline(const QString& path);
+    void clear_baseline();
+    // Cancels every run still going; their results never arrive.
+    void cancel();
+
+    // The results of the last finished runs; null until there is one.
+    const SharedDoc& results() const { return _results; }            // as shown (look-ahead applied)
+    const SharedDoc& full_results() const { return _full_results; }  // the whole schedule
+    const Reader& reader() const { return _reader; }
+    const QString& results_path() const { return _results_path; }
+    const SharedDoc& baseline_results() const { return _baseline; }
+    const QString& baseline_path() const { return _baseline_path; }
+    const SharedDoc& comparison() const { return _comparison; }
+    const std::vector<Doc>& trend_revisions() const { return _trend_revisions; }
+    const SharedDoc& trend() const { return _trend; }
+    int lookahead_days() const { return _lookahead_days; }
+
+signals:
+    // A new schedule's results, as shown. The recent-files list, the snapshot archive and the trend follow.
+    void analysis_ready(const corvalith::SharedDoc& results);
+    void analysis_failed(const QString& path, const QString& message);
+    // A cancelled or superseded run has ended without a result.
+    void analysis_cancelled(const QString& path);
+    // The same schedule in another look-ahead window.
+    void lookahead_ready(const corvalith::SharedDoc& results);
+    void lookahead_failed(const QString& message);
+    void baseline_ready(const corvalith::SharedDoc& baseline);
+    void baseline_failed(const QString& path, const QString& message);
+    // The comparison of the shown results with the baseline; null when one side is missing.
+    void comparison_ready(const corvalith::SharedDoc& comparison);
+    void trend_ready(const corvalith::SharedDoc& trend);
+    // The last run is in the recent-files list and the snapshot archive (and the trend, when it started one).
+    void run_recorded();
+
+private:
+    struct Run {
+        quint64 id = 0;
+        CancelToken token;
+    };
+    Run _start(Run& slot);
+    void _show(SharedDoc results);
+    void _after_run(const SharedDoc& results);
+    void _refresh_comparison();
+
+    std::shared_ptr<Mailbox> _mailbox;
+    Doc _settings;
+    quint64 _next_id = 0;
+    Run _current, _lookahead, _baseline_run, _comparison_run, _trend_run;
+
+    SharedDoc _results, _full_results;
+    Reader _reader;
+    QString _results_path;
+    int _lookahead_days = 0;
+    SharedDoc _baseline;
+    QString _baseline_path;
+    SharedDoc _comparison;
+    std::vector<Doc> _trend_revisions;
+    SharedDoc _trend;
+};
+
+}  // namespace corvalith::ui

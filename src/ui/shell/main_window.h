@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <vector>
+
+#include "common/shared_doc.h"
+#include "ui/views/result_view.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTabWidget;
+
+// The desktop program's window: the menus and their actions, the welcome page, the results page (action bar,
+// statistics bar, one tab per view) and the status line. It computes nothing: the session runs the analyses and
+// the window routes what comes back to the views.
+namespace corvalith::ui {
+
+class DashboardView;
+class DrillDownWidget;
+class NearCriticalTile;
+class Session;
+class StatsBar;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // `theme` ("dark" or "light") overrides the saved theme for this window; empty keeps the saved one.
+    explicit MainWindow(const QString& theme = {});
+    ~MainWindow() override;
+
+    // Makes `path` the current schedule and starts its analysis; the result replaces what the views show.
+    void open_schedule(const QString& path);
+
+    // Drag and drop: a drag is welcome when one of its URLs is a local ".xer" path (any letter case). A drop runs the
+    // first existing schedule and loads the second as the baseline; further files are ignored. False when nothing
+    // was opened.
+    static bool accepts_drag(const QList<QUrl>& urls);
+    bool open_dropped(const QList<QUrl>& urls);
+
+    // Shows the whole schedule (0) or the next 30, 60 or 90 days of it.
+    void set_lookahead(int days);
+
+    // Builds every view anew with the current theme and loads the documents they showed.
+    void rebuild_views();
+    // Shows the tab whose label ends with `title` ("Monte Carlo"); false when there is none.
+    bool select_tab(const QString& title);
+
+    Session* session() const { return _session; }
+    // What the views show: the last run's bundle, or its look-ahead variant. Null before the first run.
+    const Doc& results() const;
+    const Doc& full_results() const;
+    const QString& xer_path() const { return _xer_path; }
+    const QString& baseline_path() const { return _baseline_path; }
+    const Doc& baseline_results() const;
+    const Doc& comparison() const;
+    const Doc& trend() const;
+    const std::vector<Doc>& trend_revisions() const;
+    int lookahead_days() const;
+
+    QString status_text() const;
+    QStackedWidget* pages() const { return _pages; }
+    QTabWidget* tabs() const { return _tabs; }
+    DashboardView* dashboard() const;
+    DrillDownWidget* drilldown() const;
+    NearCriticalTile* near_critical_tile() const;
+    StatsBar* stats_bar() const { return _stats_bar; }
+    QLabel* file_label() const { return _file_label; }
+    QMenu* recent_menu() const { return _recent_menu; }
+    // Menu actions by key: "open", "clear_baseline", "export_pdf", "export_excel", "slack", "email",
+    // "print_preview", "find_activity", "lookahead_0", "lookahead_30", "lookahead_60", "lookahead_90",
+    // "theme_dark", "theme_light", ...
+    QAction* action(const QString& key) const { return _actions.value(key); }
+
+    // The status line after a finished run.
+    static QString run_status_text(const Doc& bundle);
+
+signals:
+    // A run's outcome has been shown (true: a bundle; false: the error box). For callers that wait on a run.
+    void analysis_settled(bool ok);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _build_menus();
+    void _build_body();
+    QWidget* _build_results_page();
+    QWidget* _build_action_bar();
+    void _build_views();
+    void _connect_session();
+    QAction* _add_action(QMenu* menu, const QString& key, const QString& text, const QKeySequence& shortcut = {},
+                         bool enabled = true);
+    void _not_available(const QString& entry);
+    void _set_status(const QString& text);
+
+    void _open_file();
+    void _rebuild_recent_menu();
+    void _load_views(DocumentKind kind, const SharedDoc& document);
+    void _on_analysis_ready(const SharedDoc& results);
+    void _on_analysis_failed(const QString& message);
+    void _on_lookahead_ready(const SharedDoc& results);
+    void _show_record(const Doc& record);
+    void _open_baseline();
+    void _start_baseline(const QString& path);
+
+    Session* _session = nullptr;
+    QString _xer_path;
+    QString _baseline_path;
+
+    QMap<QString, QAction*> _actions;
+    QMenu* _recent_menu = nullptr;
+    QStackedWidget* _pages = nullptr;
+    QTabWidget* _tabs = nullptr;
+    QLabel* _file_label = nullptr;
+    StatsBar* _stats_bar = nullptr;
+    std::vector<ResultView*> _views;
+};
+
+}  // namespace corvalith::ui

@@ -1,0 +1,208 @@
+#include "ui/views/dashboard_view.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "common/numbers.h"
+#include "ui/widgets/check_tile.h"
+#include "ui/widgets/doc_text.h"
+#include "ui/widgets/drilldown.h"
+#include "ui/widgets/score_dial.h"
+#include "ui/widgets/stats_bar.h"
+#include "ui/widgets/theme.h"
+
+namespace corvalith::ui {
+
+namespace {
+
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* section_title(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName("sectionTitle");
+    return label;
+}
+
+}  // namespace
+
+DashboardView::DashboardView(QWidget* parent) : ResultView(parent)
+{
+    setObjectName("dashboard");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QString("QWidget#dashboard, QWidget#dashboardBody { background: %1; }").arg(colors().BG_BASE));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_build_header());
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto* body = new QWidget;
+    body->setObjectName("dashboardBody");
+    body->setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(20);
+    row->addWidget(_build_scores(), 0, Qt::AlignTop);
+    row->addWidget(_build_tiles(), 1);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+
+    _near_critical = new NearCriticalTile(this);
+    _near_critical->hide();
+    column->addWidget(_near_critical);
+    _drilldown = new DrillDownWidget(this);
+    _drilldown->hide();
+    column->addWidget(_drilldown);
+    connect(this, &DashboardView::check_clicked, this, &DashboardView::show_record);
+    connect(_near_critical, &NearCriticalTile::clicked, this, &DashboardView::check_clicked);
+    connect(_drilldown, &DrillDownWidget::edit_note_requested, this, &DashboardView::edit_note_requested);
+}
+
+void DashboardView::load(const SharedDoc& bundle)
+{
+    const Doc& shown = *bundle;
+    load_results(member(shown, "dcma"), member(shown, "sq"));
+    _near_critical->load(member(shown, "stats"));
+    _near_critical->show();
+    _drilldown->hide();
+}
+
+void DashboardView::clear()
+{
+    load_results(Doc(), Doc());
+    _project_name->setText(QStringLiteral("—"));
+    _meta->clear();
+    _near_critical->hide();
+    _drilldown->hide();
+}
+
+void DashboardView::show_record(const Doc& record)
+{
+    _drilldown->load_check(record);
+    _drilldown->show();
+}
+
+QWidget* DashboardView::_build_header()
+{
+    const Palette& c = colors();
+    auto* header = new QFrame;
+    header->setObjectName("dashboardHeader");
+    header->setFixedHeight(64);
+    header->setStyleSheet(
+        QString("QFrame#dashboardHeader { background: %1; border-bottom: 1px solid %2; }").arg(c.BG_CARD, c.BORDER));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(24, 0, 24, 0);
+    _project_name = styled_label("—", QString("font-size: 18px; font-weight: bold; color: %1;").arg(c.TEXT_PRIMARY));
+    _meta = styled_label({}, QString("font-size: 12px; color: %1;").arg(c.TEXT_SECONDARY));
+    _project_name->setObjectName("projectName");
+    _meta->setObjectName("meta");
+    row->addWidget(_project_name);
+    row->addSpacing(20);
+    row->addWidget(_meta);
+    row->addStretch();
+    return header;
+}
+
+QWidget* DashboardView::_build_scores()
+{
+    const QString counts_style = QString("font-size: 12px; color: %1;").arg(colors().TEXT_SECONDARY);
+    auto* card = new QFrame;
+    card->setObjectName("card");
+    card->setFixedWidth(200);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 20, 16, 20);
+    column->setSpacing(16);
+    column->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    auto add_score = [&](const QString& title, ScoreDial* dial, QLabel* counts) {
+        QLabel* heading = section_title(title);
+        heading->setAlignment(Qt::AlignCenter);
+        counts->setAlignment(Qt::AlignCenter);
+        column->addWidget(heading);
+        column->addWidget(dial, 0, Qt::AlignHCenter);
+        column->addWidget(counts);
+    };
+    _dcma_dial = new ScoreDial("DCMA");
+    _sq_dial = new ScoreDial("SQ");
+    _dcma_counts = styled_label({}, counts_style);
+    _sq_counts = styled_label({}, counts_style);
+    _dcma_counts->setObjectName("dcmaCounts");
+    _sq_counts->setObjectName("sqCounts");
+    add_score("DCMA 14-Point", _dcma_dial, _dcma_counts);
+    column->addSpacing(12);
+    add_score("Schedule Quality", _sq_dial, _sq_counts);
+    column->addStretch();
+    return card;
+}
+
+QWidget* DashboardView::_build_tiles()
+{
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto add_grid = [&](auto& tiles) {
+        auto* grid = new QGridLayout;
+        grid->setSpacing(8);
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            tiles[i] = new CheckTile;
+            connect(tiles[i], &CheckTile::clicked, this, &DashboardView::check_clicked);
+            grid->addWidget(tiles[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
+        }
+        column->addLayout(grid);
+    };
+    column->addWidget(section_title("DCMA 14-POINT ASSESSMENT"));
+    add_grid(_dcma_tiles);
+    column->addSpacing(8);
+    column->addWidget(section_title("SCHEDULE QUALITY GROUP"));
+    add_grid(_sq_tiles);
+    column->addStretch();
+    return panel;
+}
+
+void DashboardView::load_results(const Doc& dcma, const Doc& sq)
+{
+    const Doc& name = member(dcma, "project_name");
+    _project_name->setText(name.is_null() ? QStringLiteral("Unknown") : doc_text(name));
+    _meta->setText("Data Date: " + doc_text(member(dcma, "data_date")) + "  •  " +
+                   doc_text(member(dcma, "activity_count")) + " activities  •  " +
+                   doc_text(member(dcma, "relationship_count")) + " relationships");
+
+    _dcma_dial->set_score(number_or(member(dcma, "health_score"), 0.0));
+    _sq_dial->set_score(number_or(member(sq, "quality_score"), 0.0));
+
+    QString dcma_counts =
+        doc_text(member(dcma, "passed")) + " pass  •  " + doc_text(member(dcma, "failed")) + " fail";
+    if (number_or(member(dcma, "na_count"), 0.0) > 0)
+        dcma_counts += "  •  " + doc_text(dcma["na_count"]) + " N/A";
+    _dcma_counts->setText(dcma_counts);
+    _sq_counts->setText(doc_text(member(sq, "passed")) + " pass  •  " + doc_text(member(sq, "failed")) + " fail");
+
+    auto load_tiles = [](auto& tiles, const Doc& result, const QString& prefix) {
+        const Doc& checks = member(result, "checks");
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            if (checks.is_array() && i < checks.size())
+                tiles[i]->load(checks[i], prefix);
+            else
+                tiles[i]->clear();
+        }
+    };
+    load_tiles(_dcma_tiles, dcma, "DCMA ");
+    load_tiles(_sq_tiles, sq, "SQ-");
+}
+
+}  // namespace corvalith::ui

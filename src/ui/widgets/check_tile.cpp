@@ -1,0 +1,124 @@
+#include "ui/widgets/check_tile.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "ui/widgets/doc_text.h"
+#include "ui/widgets/theme.h"
+
+namespace corvalith::ui {
+
+namespace {
+
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QString tile_number(const Doc& record)
+{
+    if (record.contains("check"))
+        return doc_text(record["check"]);
+    if (record.contains("sq_check"))
+        return doc_text(record["sq_check"]);
+    return {};
+}
+
+// `flagged_count`, or the length of `flagged` for records that carry only the list.
+QString flagged_count_text(const Doc& record)
+{
+    const Doc& count = member(record, "flagged_count");
+    if (!count.is_null())
+        return doc_text(count);
+    const Doc& flagged = member(record, "flagged");
+    return QString::number(flagged.is_array() ? flagged.size() : 0);
+}
+
+}  // namespace
+
+CheckTile::CheckTile(QWidget* parent) : QFrame(parent)
+{
+    const Palette& c = colors();
+    setObjectName("checkTile");
+    setFixedHeight(68);
+    setCursor(Qt::PointingHandCursor);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 6, 10, 6);
+    column->setSpacing(2);
+    auto* top = new QHBoxLayout;
+    _number = styled_label({}, QString("font-size: 10px; font-weight: bold; color: %1;").arg(c.TEXT_MUTED));
+    _status = styled_label({}, "font-size: 11px; font-weight: bold;");
+    top->addWidget(_number);
+    top->addStretch();
+    top->addWidget(_status);
+    column->addLayout(top);
+    _name = styled_label({}, QString("font-size: 12px; font-weight: 600; color: %1;").arg(c.TEXT_PRIMARY));
+    _metric = styled_label({}, QString("font-size: 11px; color: %1;").arg(c.TEXT_SECONDARY));
+    column->addWidget(_name);
+    column->addWidget(_metric);
+
+    _number->setObjectName("number");
+    _status->setObjectName("status");
+    _name->setObjectName("name");
+    _metric->setObjectName("metric");
+}
+
+void CheckTile::load(const Doc& record, const QString& prefix)
+{
+    const Palette& c = colors();
+    _record = record;
+    _number->setText(prefix + "#" + tile_number(record));
+    const Doc& name = member(record, "name");
+    _name->setText(first_chars(name.is_null() ? QString() : doc_text(name), 28));
+    _metric->setText(doc_text(member(record, "metric")) + "  (threshold: " + doc_text(member(record, "threshold")) +
+                     ")");
+
+    const Doc& passed = member(record, "passed");
+    QString tint;
+    QString color;
+    if (passed.is_boolean() && passed.get<bool>()) {
+        tint = themed("#1a3a28", "#e8f5ec");
+        color = c.ACCENT_GREEN;
+        _status->setText("PASS");
+    } else if (passed.is_boolean()) {
+        tint = themed("#3a1a1a", "#fdecea");
+        color = c.ACCENT_RED;
+        _status->setText("FAIL  " + flagged_count_text(record));
+    } else {
+        tint = themed("#2a2a1a", "#fff8e1");
+        color = c.ACCENT_AMBER;
+        _status->setText("N/A");
+    }
+    _status->setStyleSheet(QString("font-size: 11px; font-weight: bold; color: %1;").arg(color));
+    setStyleSheet(QString("QFrame#checkTile { background: %1; border: 1.5px solid %2; border-radius: 8px; }")
+                      .arg(tint, color));
+
+    QString tooltip = member(record, "description").is_string() ? doc_text(record["description"]) : QString();
+    const Doc& guidance = member(record, "guidance");
+    if (guidance.is_string() && !guidance.get<std::string>().empty())
+        tooltip += "\n\nFix: " + doc_text(guidance);
+    setToolTip(tooltip);
+}
+
+void CheckTile::clear()
+{
+    _record = Doc();
+    for (QLabel* label : {_number, _status, _name, _metric})
+        label->clear();
+    setStyleSheet({});
+    setToolTip({});
+}
+
+void CheckTile::mousePressEvent(QMouseEvent* event)
+{
+    if (!_record.is_null())
+        emit clicked(_record);
+    QFrame::mousePressEvent(event);
+}
+
+}  // namespace corvalith::ui

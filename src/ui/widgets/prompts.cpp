@@ -1,0 +1,92 @@
+#include "ui/widgets/prompts.h"
+
+#include <QFileDialog>
+
+namespace corvalith::ui::prompts {
+
+namespace {
+
+Script* active_script = nullptr;
+
+QString entry(const QString& title, const QString& text)
+{
+    return title + QStringLiteral("|") + text;
+}
+
+}  // namespace
+
+QVariant next_answer()
+{
+    if (active_script->_answers.empty())
+        return {};
+    QVariant value = active_script->_answers.front();
+    active_script->_answers.pop_front();
+    return value;
+}
+
+Script::Script() : _previous(active_script)
+{
+    active_script = this;
+}
+
+Script::~Script()
+{
+    active_script = _previous;
+}
+
+Script& Script::answer(const QVariant& value)
+{
+    _answers.push_back(value);
+    return *this;
+}
+
+QString open_file(QWidget* parent, const QString& title, const QString& filter)
+{
+    if (active_script)
+        return next_answer().toString();
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+QStringList open_files(QWidget* parent, const QString& title, const QString& filter)
+{
+    if (active_script)
+        return next_answer().toStringList();
+    return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+}
+
+QString save_file(QWidget* parent, const QString& title, const QString& suggested, const QString& filter)
+{
+    if (active_script)
+        return next_answer().toString();
+    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+}
+
+QString open_folder(QWidget* parent, const QString& title)
+{
+    if (active_script)
+        return next_answer().toString();
+    return QFileDialog::getExistingDirectory(parent, title);
+}
+
+void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    if (active_script) {
+        active_script->messages << entry(title, text);
+        return;
+    }
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+bool ask(QWidget* parent, const QString& title, const QString& text)
+{
+    if (active_script) {
+        active_script->questions << entry(title, text);
+        return next_answer().toBool();
+    }
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+}  // namespace corvalith::ui::prompts

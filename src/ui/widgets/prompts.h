@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <deque>
+
+class QWidget;
+
+// Every file dialog, message box and question of the program goes through here, so tests can answer in advance
+// instead of opening a modal window.
+namespace corvalith::ui::prompts {
+
+// A file to open; empty when the user cancels.
+QString open_file(QWidget* parent, const QString& title, const QString& filter);
+// Several files to open; empty when the user cancels.
+QStringList open_files(QWidget* parent, const QString& title, const QString& filter);
+// Where to save; empty when the user cancels.
+QString save_file(QWidget* parent, const QString& title, const QString& suggested, const QString& filter);
+// A folder; empty when the user cancels.
+QString open_folder(QWidget* parent, const QString& title);
+// A box the user closes; the call returns at once and the window goes on.
+void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+// A Yes/No question; true for Yes.
+bool ask(QWidget* parent, const QString& title, const QString& text);
+
+// While a Script lives (on the window thread), nothing opens: each dialog or question takes the next answer
+// (a text, a list of texts or a bool; nothing left reads as "cancelled" / No), and every message and question is
+// recorded as "{title}|{text}".
+class Script {
+public:
+    Script();
+    ~Script();
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+
+    Script& answer(const QVariant& value);
+
+    QStringList messages;
+    QStringList questions;
+
+private:
+    friend QVariant next_answer();
+    std::deque<QVariant> _answers;
+    Script* _previous;
+};
+
+}  // namespace corvalith::ui::prompts
