@@ -1,6 +1,7 @@
 #include "cli_analyze.h"
 
 #include <optional>
+#include <utility>
 
 #include "cli_commands.h"
 #include "common/dates.h"
@@ -64,7 +65,7 @@ Doc cli_settings(const Arguments& arguments)
     return config::load_settings();
 }
 
-int command_analyze(const std::vector<std::string>& args, std::ostream& out, std::ostream&)
+int command_analyze(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers& leftovers)
 {
     const Arguments arguments = parse_arguments(args, {"--settings", "--now", "--lookahead"}, {});
     if (arguments.positional.size() != 1)
@@ -85,13 +86,13 @@ int command_analyze(const std::vector<std::string>& args, std::ostream& out, std
     const Doc settings = cli_settings(arguments);
 
     const FixedNow fixed_now(now);
-    const engine::AnalysisRun run = engine::run_analysis(arguments.positional.front(), settings);
-    if (lookahead_days == 0) {
-        out << dump_json(run.bundle, 2) << '\n';
-    } else {
-        const Doc window = engine::apply_lookahead(run.reader, settings, lookahead_days);
-        out << dump_json(engine::merge_lookahead(run.bundle, window), 2) << '\n';
+    engine::AnalysisRun run = engine::run_analysis(arguments.positional.front(), settings);
+    if (lookahead_days > 0) {
+        Doc window = engine::apply_lookahead(run.reader, settings, lookahead_days);
+        run.bundle = engine::merge_lookahead(std::move(run.bundle), std::move(window));
     }
+    print_document(out, run.bundle);
+    leftovers.keep(std::move(run));
     return EXIT_OK;
 }
 

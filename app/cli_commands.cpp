@@ -23,6 +23,7 @@ namespace {
 constexpr const char* USAGE =
     "usage: corvalith-cli <command> [arguments]\n"
     "commands:\n"
+    "  --help               print this text\n"
     "  --version            print the version\n"
     "  tables FILE          list the tables of an XER file and its project summary\n"
     "  notes FILE [--set CODE TEXT]  print the activity notes of a schedule; --set stores one first\n"
@@ -43,12 +44,7 @@ constexpr const char* USAGE =
     "                       the saved snapshots of a project; --clear deletes them, --prune deletes those older\n"
     "                       than AGE days, then the earliest until COUNT remain (0: no limit)\n";
 
-void print_doc(std::ostream& out, const Doc& doc)
-{
-    out << dump_json(doc, 2, false) << '\n';
-}
-
-int command_tables(const std::vector<std::string>& args, std::ostream& out, std::ostream&)
+int command_tables(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers&)
 {
     const Arguments arguments = parse_arguments(args, {}, {});
     if (arguments.positional.size() != 1)
@@ -72,11 +68,11 @@ int command_tables(const std::vector<std::string>& args, std::ostream& out, std:
     Doc doc = Doc::object();
     doc["tables"] = std::move(listing);
     doc["project"] = engine::get_project_summary(reader);
-    print_doc(out, doc);
+    print_document(out, doc);
     return EXIT_OK;
 }
 
-using Command = std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&)>;
+using Command = std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&, Leftovers&)>;
 
 const std::map<std::string, Command>& commands()
 {
@@ -94,6 +90,12 @@ const std::map<std::string, Command>& commands()
 }
 
 }  // namespace
+
+void print_document(std::ostream& out, const Doc& doc)
+{
+    write_json(out, doc, 2, false);
+    out << '\n';
+}
 
 bool Arguments::has_flag(const std::string& name) const
 {
@@ -131,6 +133,12 @@ Arguments parse_arguments(const std::vector<std::string>& args, const std::vecto
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    Leftovers leftovers;
+    return run(args, out, err, leftovers);
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
+{
     if (args.empty()) {
         err << USAGE;
         return EXIT_BAD_ARGUMENTS;
@@ -152,7 +160,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return EXIT_BAD_ARGUMENTS;
     }
     try {
-        return command->second(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+        return command->second(std::vector<std::string>(args.begin() + 1, args.end()), out, err, leftovers);
     } catch (const ArgumentError& e) {
         err << "corvalith-cli " << args.front() << ": " << e.message << '\n' << USAGE;
         return EXIT_BAD_ARGUMENTS;

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "common/doc.h"
 
 namespace corvalith::cli {
 
@@ -32,7 +37,30 @@ struct Arguments {
 Arguments parse_arguments(const std::vector<std::string>& args, const std::vector<std::string>& value_options,
                           const std::vector<std::string>& flag_options);
 
-// Runs one command line (without the program name). Documents go to `out`, messages and progress to `err`.
+// What a command built and no longer needs once it has printed: handed over instead of freed when the command ends.
+// Whoever ran the command decides: in-process callers free them with this holder; corvalith-cli ends the process
+// without freeing them, since a large analysis is millions of small blocks that take longer to free than to print.
+class Leftovers {
+public:
+    template <typename T>
+    void keep(T&& value)
+    {
+        _kept.push_back(std::make_shared<std::remove_cvref_t<T>>(std::forward<T>(value)));
+    }
+
+private:
+    std::vector<std::shared_ptr<void>> _kept;
+};
+
+// Prints a document the way every command does: JSON text with a two-space indent and a final newline, written to
+// `out` as it is made.
+void print_document(std::ostream& out, const Doc& doc);
+
+// Runs one command line (without the program name). Documents go to `out`, messages and progress to `err`; what the
+// command built is freed before this returns.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The same, with what the command built handed to `leftovers` instead of freed.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers);
 
 }  // namespace corvalith::cli

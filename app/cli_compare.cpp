@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "cli_analyze.h"
 #include "cli_commands.h"
@@ -12,19 +13,23 @@
 
 namespace corvalith::cli {
 
-int command_compare(const std::vector<std::string>& args, std::ostream& out, std::ostream&)
+int command_compare(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers& leftovers)
 {
     const Arguments arguments = parse_arguments(args, {"--settings"}, {});
     if (arguments.positional.size() != 2)
         throw ArgumentError{"compare takes a BASE and a CURRENT file"};
     const Doc settings = cli_settings(arguments);
-    const Doc baseline = engine::run_analysis(arguments.positional[0], settings).bundle;
-    const Doc current = engine::run_analysis(arguments.positional[1], settings).bundle;
-    out << dump_json(engine::compare_results(baseline, current), 2) << '\n';
+    Doc baseline = engine::run_analysis(arguments.positional[0], settings).bundle;
+    Doc current = engine::run_analysis(arguments.positional[1], settings).bundle;
+    Doc comparison = engine::compare_results(baseline, current);
+    print_document(out, comparison);
+    leftovers.keep(std::move(baseline));
+    leftovers.keep(std::move(current));
+    leftovers.keep(std::move(comparison));
     return EXIT_OK;
 }
 
-int command_trend(const std::vector<std::string>& args, std::ostream& out, std::ostream&)
+int command_trend(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers& leftovers)
 {
     const Arguments arguments = parse_arguments(args, {"--settings", "--baseline-index"}, {});
     if (arguments.positional.empty())
@@ -42,7 +47,8 @@ int command_trend(const std::vector<std::string>& args, std::ostream& out, std::
     analyses.reserve(arguments.positional.size());
     for (const std::string& path : arguments.positional)
         analyses.push_back(engine::run_analysis(path, settings).bundle);
-    out << dump_json(engine::build_trend(analyses, baseline_index), 2) << '\n';
+    print_document(out, engine::build_trend(analyses, baseline_index));
+    leftovers.keep(std::move(analyses));
     return EXIT_OK;
 }
 

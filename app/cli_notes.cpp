@@ -11,7 +11,7 @@
 
 namespace corvalith::cli {
 
-int command_notes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int command_notes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers&)
 {
     // Parsed by hand: --set takes two values, and a note may itself start with "--".
     std::optional<std::string> path;
@@ -54,7 +54,7 @@ int command_notes(const std::vector<std::string>& args, std::ostream& out, std::
     } else {
         notes = engine::load_notes(schedule);
     }
-    out << dump_json(notes, 2, false) << '\n';
+    print_document(out, notes);
     return EXIT_OK;
 }
 

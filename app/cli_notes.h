@@ -6,9 +6,11 @@
 
 namespace corvalith::cli {
 
+class Leftovers;
+
 // corvalith-cli notes FILE [--set CODE TEXT]: prints the activity notes of a schedule; with --set, first stores TEXT
 // as the note of activity CODE (blank text removes it) and says so on stderr. A note that cannot be written is a
 // user error.
-int command_notes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int command_notes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers);
 
 }  // namespace corvalith::cli

@@ -53,7 +53,7 @@ std::vector<std::filesystem::path> portfolio_paths(const std::vector<std::string
     return paths;
 }
 
-int command_portfolio(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int command_portfolio(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers&)
 {
     const Arguments arguments = parse_arguments(args, {"--settings"}, {});
     if (arguments.positional.empty())
@@ -66,7 +66,7 @@ int command_portfolio(const std::vector<std::string>& args, std::ostream& out, s
     const Doc result = engine::build_portfolio(paths, settings, [&err](int done, int total, const std::string& name) {
         err << "Portfolio: analyzed " << done << '/' << total << "  (" << name << ")\n" << std::flush;
     });
-    out << dump_json(result, 2) << '\n';
+    print_document(out, result);
     return EXIT_OK;
 }
 

@@ -77,7 +77,7 @@ void load_inputs(const std::string& path, risk::AnalysisConfig& config)
 
 }  // namespace
 
-int command_risk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int command_risk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
 {
     const Arguments arguments =
         parse_arguments(args, {"--iterations", "--seed", "--level", "--inputs", "--threads"}, {"--with-offsets"});
@@ -110,7 +110,8 @@ int command_risk(const std::vector<std::string>& args, std::ostream& out, std::o
         doc["p_offsets"] = offsets.p_offsets;
         doc["baseline_finish_offset"] = offsets.baseline_finish_offset;
     }
-    out << dump_json(doc, 2, false) << '\n';
+    print_document(out, doc);
+    leftovers.keep(std::move(doc));
     return EXIT_OK;
 }
 

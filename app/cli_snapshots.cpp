@@ -31,7 +31,7 @@ Doc deleted_count(std::size_t count)
 
 }  // namespace
 
-int command_snapshots(const std::vector<std::string>& args, std::ostream& out, std::ostream&)
+int command_snapshots(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers&)
 {
     // Parsed by hand: --prune takes two values.
     std::optional<std::string> project;
@@ -61,14 +61,14 @@ int command_snapshots(const std::vector<std::string>& args, std::ostream& out, s
         throw ArgumentError{"--clear and --prune cannot be combined"};
 
     if (clear) {
-        out << dump_json(deleted_count(config::clear_snapshots(*project)), 2) << '\n';
+        print_document(out, deleted_count(config::clear_snapshots(*project)));
     } else if (prune) {
-        out << dump_json(deleted_count(config::prune_snapshots(*project, prune->first, prune->second)), 2) << '\n';
+        print_document(out, deleted_count(config::prune_snapshots(*project, prune->first, prune->second)));
     } else {
         Doc records = Doc::array();
         for (Doc& record : config::load_snapshots(*project))
             records.push_back(std::move(record));
-        out << dump_json(records, 2) << '\n';
+        print_document(out, records);
     }
     return EXIT_OK;
 }

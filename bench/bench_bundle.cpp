@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     });
     const Seconds t_manpower = best_of(runs, [&] { build_manpower(reader); });
     const Seconds t_cost = best_of(runs, [&] { build_cost(reader); });
-    const Seconds t_gao = best_of(runs, [&] { GAOAssessment(reader, Doc(), dcma, stats).run(); });
+    const Seconds t_gao = best_of(runs, [&] { GAOAssessment(reader, &dcma, &stats).run(); });
     const Seconds t_window = best_of(runs, [&] { apply_lookahead(reader, Doc(), 90); });
 
     std::printf("bundle %s: %zu activities, %zu warnings; whole run best of %d %.3f s wall (%.3f s cpu), "

@@ -1,22 +1,99 @@
 #include "common/doc.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string_view>
 
 #include "common/numbers.h"
 
 namespace corvalith {
 namespace {
 
-void append_hex_escape(std::string& out, unsigned code)
+// The text goes to one of two places: a string (dump_json) or a fixed buffer emptied into a stream in large blocks
+// (write_json), so a document of hundreds of megabytes never has to exist as one piece of text.
+class StringSink {
+public:
+    explicit StringSink(std::string& text) : _text(text) {}
+    void put(char c) { _text.push_back(c); }
+    void write(const char* text, std::size_t size) { _text.append(text, size); }
+    void fill(std::size_t count, char c) { _text.append(count, c); }
+
+private:
+    std::string& _text;
+};
+
+class StreamSink {
+public:
+    explicit StreamSink(std::ostream& out) : _out(out), _buffer(new char[CAPACITY]) {}
+    StreamSink(const StreamSink&) = delete;
+    StreamSink& operator=(const StreamSink&) = delete;
+
+    void put(char c)
+    {
+        if (_used == CAPACITY)
+            flush();
+        _buffer[_used++] = c;
+    }
+    void write(const char* text, std::size_t size)
+    {
+        while (size > 0) {
+            if (_used == CAPACITY)
+                flush();
+            const std::size_t part = std::min(size, CAPACITY - _used);
+            std::memcpy(_buffer.get() + _used, text, part);
+            _used += part;
+            text += part;
+            size -= part;
+        }
+    }
+    void fill(std::size_t count, char c)
+    {
+        while (count > 0) {
+            if (_used == CAPACITY)
+                flush();
+            const std::size_t part = std::min(count, CAPACITY - _used);
+            std::memset(_buffer.get() + _used, c, part);
+            _used += part;
+            count -= part;
+        }
+    }
+    void flush()
+    {
+        _out.write(_buffer.get(), static_cast<std::streamsize>(_used));
+        _used = 0;
+    }
+
+private:
+    static constexpr std::size_t CAPACITY = std::size_t{1} << 16;
+    std::ostream& _out;
+    std::unique_ptr<char[]> _buffer;
+    std::size_t _used = 0;
+};
+
+template <typename Sink> void write_text(Sink& out, std::string_view text)
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "\\u%04x", code);
-    out += buffer;
+    out.write(text.data(), text.size());
+}
+
+template <typename Sink> void write_hex_escape(Sink& out, unsigned code)
+{
+    constexpr char DIGITS[] = "0123456789abcdef";
+    const char text[6] = {'\\',
+                          'u',
+                          DIGITS[(code >> 12) & 0xF],
+                          DIGITS[(code >> 8) & 0xF],
+                          DIGITS[(code >> 4) & 0xF],
+                          DIGITS[code & 0xF]};
+    out.write(text, sizeof text);
 }
 
 // Decodes one UTF-8 sequence at text[i]; returns false (and a length of 1) for a malformed one.
-bool next_code_point(const std::string& text, std::size_t i, unsigned& code, std::size_t& length)
+bool next_code_point(std::string_view text, std::size_t i, unsigned& code, std::size_t& length)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned c = byte(i);
@@ -56,112 +133,168 @@ bool next_code_point(const std::string& text, std::size_t i, unsigned& code, std
     return true;
 }
 
-void append_string(std::string& out, const std::string& text, bool ascii_only)
+// Printable ASCII other than the quote and the backslash goes out as it is.
+bool is_plain(unsigned char c)
 {
-    out.push_back('"');
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
+template <typename Sink> void write_string(Sink& out, std::string_view text, bool ascii_only)
+{
+    out.put('"');
     for (std::size_t i = 0; i < text.size();) {
+        // Most text is plain: copy each plain run in one piece.
+        std::size_t run = i;
+        while (run < text.size() && is_plain(static_cast<unsigned char>(text[run])))
+            ++run;
+        if (run > i) {
+            out.write(text.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
-        case '"': out += "\\\""; ++i; continue;
-        case '\\': out += "\\\\"; ++i; continue;
-        case '\n': out += "\\n"; ++i; continue;
-        case '\r': out += "\\r"; ++i; continue;
-        case '\t': out += "\\t"; ++i; continue;
-        case '\b': out += "\\b"; ++i; continue;
-        case '\f': out += "\\f"; ++i; continue;
-        default: break;
+        case '"':
+            write_text(out, "\\\"");
+            ++i;
+            continue;
+        case '\\':
+            write_text(out, "\\\\");
+            ++i;
+            continue;
+        case '\n':
+            write_text(out, "\\n");
+            ++i;
+            continue;
+        case '\r':
+            write_text(out, "\\r");
+            ++i;
+            continue;
+        case '\t':
+            write_text(out, "\\t");
+            ++i;
+            continue;
+        case '\b':
+            write_text(out, "\\b");
+            ++i;
+            continue;
+        case '\f':
+            write_text(out, "\\f");
+            ++i;
+            continue;
+        default:
+            break;
         }
         if (c < 0x20) {
-            append_hex_escape(out, c);
+            write_hex_escape(out, c);
             ++i;
             continue;
         }
-        if (c < 0x7F || (c == 0x7F && !ascii_only)) {
-            out.push_back(static_cast<char>(c));
+        if (c == 0x7F && !ascii_only) {
+            out.put(static_cast<char>(c));
             ++i;
             continue;
         }
         unsigned code = 0;
         std::size_t length = 1;
         if (!next_code_point(text, i, code, length))
-            code = 0xFFFD;  // a stray byte never reaches a file as invalid UTF-8
+            code = 0xFFFD; // a stray byte never reaches a file as invalid UTF-8
         if (ascii_only) {
             if (code >= 0x10000) {
                 const unsigned v = code - 0x10000;
-                append_hex_escape(out, 0xD800 + (v >> 10));
-                append_hex_escape(out, 0xDC00 + (v & 0x3FF));
+                write_hex_escape(out, 0xD800 + (v >> 10));
+                write_hex_escape(out, 0xDC00 + (v & 0x3FF));
             } else {
-                append_hex_escape(out, code);
+                write_hex_escape(out, code);
             }
         } else if (code == 0xFFFD && length == 1) {
-            out += "\xEF\xBF\xBD";
+            write_text(out, "\xEF\xBF\xBD");
         } else {
-            out.append(text, i, length);
+            out.write(text.data() + i, length);
         }
         i += length;
     }
-    out.push_back('"');
+    out.put('"');
 }
 
-void append_value(std::string& out, const Doc& doc, int indent, bool ascii_only, int depth)
+template <typename Sink, typename Integer> void write_integer(Sink& out, Integer value)
+{
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.write(text, static_cast<std::size_t>(end - text));
+}
+
+template <typename Sink> void write_value(Sink& out, const Doc& doc, int indent, bool ascii_only, int depth)
 {
     const auto newline = [&](int level) {
         if (indent < 0)
             return;
-        out.push_back('\n');
-        out.append(static_cast<std::size_t>(indent * level), ' ');
+        out.put('\n');
+        out.fill(static_cast<std::size_t>(indent * level), ' ');
     };
     switch (doc.type()) {
-    case Doc::value_t::null: out += "null"; break;
-    case Doc::value_t::boolean: out += doc.get<bool>() ? "true" : "false"; break;
-    case Doc::value_t::number_integer: out += std::to_string(doc.get<std::int64_t>()); break;
-    case Doc::value_t::number_unsigned: out += std::to_string(doc.get<std::uint64_t>()); break;
+    case Doc::value_t::null:
+        write_text(out, "null");
+        break;
+    case Doc::value_t::boolean:
+        write_text(out, doc.get<bool>() ? "true" : "false");
+        break;
+    case Doc::value_t::number_integer:
+        write_integer(out, doc.get<std::int64_t>());
+        break;
+    case Doc::value_t::number_unsigned:
+        write_integer(out, doc.get<std::uint64_t>());
+        break;
     case Doc::value_t::number_float: {
         const double v = doc.get<double>();
-        out += std::isfinite(v) ? shortest(v) : "null";
+        write_text(out, std::isfinite(v) ? shortest(v) : "null");
         break;
     }
-    case Doc::value_t::string: append_string(out, doc.get_ref<const std::string&>(), ascii_only); break;
+    case Doc::value_t::string:
+        write_string(out, doc.get_ref<const std::string&>(), ascii_only);
+        break;
     case Doc::value_t::array: {
         if (doc.empty()) {
-            out += "[]";
+            write_text(out, "[]");
             break;
         }
-        out.push_back('[');
+        out.put('[');
         bool first = true;
         for (const auto& item : doc) {
             if (!first)
-                out += indent < 0 ? ", " : ",";
+                write_text(out, indent < 0 ? ", " : ",");
             first = false;
             newline(depth + 1);
-            append_value(out, item, indent, ascii_only, depth + 1);
+            write_value(out, item, indent, ascii_only, depth + 1);
         }
         newline(depth);
-        out.push_back(']');
+        out.put(']');
         break;
     }
     case Doc::value_t::object: {
         if (doc.empty()) {
-            out += "{}";
+            write_text(out, "{}");
             break;
         }
-        out.push_back('{');
+        out.put('{');
         bool first = true;
         for (auto it = doc.begin(); it != doc.end(); ++it) {
             if (!first)
-                out += indent < 0 ? ", " : ",";
+                write_text(out, indent < 0 ? ", " : ",");
             first = false;
             newline(depth + 1);
-            append_string(out, it.key(), ascii_only);
-            out += ": ";
-            append_value(out, it.value(), indent, ascii_only, depth + 1);
+            write_string(out, it.key(), ascii_only);
+            write_text(out, ": ");
+            write_value(out, it.value(), indent, ascii_only, depth + 1);
         }
         newline(depth);
-        out.push_back('}');
+        out.put('}');
         break;
     }
     case Doc::value_t::binary:
-    case Doc::value_t::discarded: out += "null"; break;
+    case Doc::value_t::discarded:
+        write_text(out, "null");
+        break;
     }
 }
 
@@ -169,9 +302,17 @@ void append_value(std::string& out, const Doc& doc, int indent, bool ascii_only,
 
 std::string dump_json(const Doc& doc, int indent, bool ascii_only)
 {
-    std::string out;
-    append_value(out, doc, indent, ascii_only, 0);
-    return out;
+    std::string text;
+    StringSink sink(text);
+    write_value(sink, doc, indent, ascii_only, 0);
+    return text;
+}
+
+void write_json(std::ostream& out, const Doc& doc, int indent, bool ascii_only)
+{
+    StreamSink sink(out);
+    write_value(sink, doc, indent, ascii_only, 0);
+    sink.flush();
 }
 
 const Doc& member(const Doc& record, const char* key)

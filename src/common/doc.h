@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -14,6 +15,10 @@ using Doc = nlohmann::ordered_json;
 // integers, and with `ascii_only` every character outside printable ASCII written as \uXXXX.
 // NaN and infinities, which JSON cannot hold, are written as null.
 std::string dump_json(const Doc& doc, int indent = 2, bool ascii_only = false);
+
+// The same text written straight to `out` as it is made, through a small buffer: a large document never exists as
+// one string. A failed write shows in `out`'s state.
+void write_json(std::ostream& out, const Doc& doc, int indent = 2, bool ascii_only = false);
 
 // The member `key` of a record; null when `record` is not an object or has no such member.
 const Doc& member(const Doc& record, const char* key);

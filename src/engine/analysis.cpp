@@ -55,7 +55,7 @@ AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
     try {
         manpower = build_manpower(reader, settings_group(settings, "manpower"));
         cost = build_cost(reader);
-        gao = GAOAssessment(reader, Doc(), dcma, stats).run();
+        gao = GAOAssessment(reader, &dcma, &stats).run();
     } catch (...) {
         failure = std::current_exception();
     }

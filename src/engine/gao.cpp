@@ -103,9 +103,22 @@ bool is_zero_duration_task(const Activity& activity)
 
 GAOAssessment::GAOAssessment(const ScheduleReader& reader, const Doc& thresholds, Doc dcma, Doc stats)
     : _reader(reader),
-      _dcma(dcma.is_null() ? DCMA14Engine(reader, thresholds).run() : std::move(dcma)),
-      _stats(stats.is_null() ? compute_statistics(reader) : std::move(stats)),
+      _own_dcma(dcma.is_null() ? DCMA14Engine(reader, thresholds).run() : std::move(dcma)),
+      _own_stats(stats.is_null() ? compute_statistics(reader) : std::move(stats)),
+      _dcma(_own_dcma),
+      _stats(_own_stats),
       _calendars(reader)
+{
+    _index_checks();
+}
+
+GAOAssessment::GAOAssessment(const ScheduleReader& reader, const Doc* dcma, const Doc* stats)
+    : _reader(reader), _dcma(*dcma), _stats(*stats), _calendars(reader)
+{
+    _index_checks();
+}
+
+void GAOAssessment::_index_checks()
 {
     const auto checks = _dcma.find("checks");
     if (checks == _dcma.end() || !checks->is_array())

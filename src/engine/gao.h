@@ -35,6 +35,11 @@ public:
     // compute_statistics. An analysis run passes both results of the same run.
     explicit GAOAssessment(const ScheduleReader& reader, const Doc& thresholds = Doc(), Doc dcma = Doc(),
                            Doc stats = Doc());
+    // Reads the DCMA result and the statistics where they lie instead of keeping copies (a large schedule's DCMA
+    // result is tens of megabytes). Neither may be null, and both must outlive the assessment.
+    GAOAssessment(const ScheduleReader& reader, const Doc* dcma, const Doc* stats);
+    GAOAssessment(const GAOAssessment&) = delete;
+    GAOAssessment& operator=(const GAOAssessment&) = delete;
 
     // {project_name, data_date, activity_count, characteristics, practices, reliable_score, passed, failed, review,
     // na}. Statuses are "pass", "fail", "review" and "na"; only pass and fail are scored, unweighted, as whole
@@ -56,10 +61,13 @@ private:
     // The DCMA check `number`, or an empty record when the result lacks it.
     const Doc& _check(int number) const;
     bool _resource_loaded() const;
+    void _index_checks();
 
     ScheduleReader _reader;
-    Doc _dcma;
-    Doc _stats;
+    Doc _own_dcma;       // the results this assessment computed or was handed; empty when it reads the caller's
+    Doc _own_stats;
+    const Doc& _dcma;
+    const Doc& _stats;
     CalendarMap _calendars;
     std::array<std::optional<std::size_t>, 15> _check_index{};   // position in the DCMA checks, by check number
 };

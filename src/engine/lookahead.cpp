@@ -7,6 +7,8 @@
 #include "engine/schedule_quality.h"
 #include "engine/statistics.h"
 
+#include <utility>
+
 namespace corvalith::engine {
 
 Date lookahead_data_date(const ScheduleReader& reader)
@@ -51,14 +53,15 @@ Doc apply_lookahead(const ScheduleReader& reader, const Doc& settings, int days)
     return result;
 }
 
-Doc merge_lookahead(const Doc& bundle, const Doc& window)
+Doc merge_lookahead(Doc bundle, Doc window)
 {
-    Doc merged = bundle.is_object() ? bundle : Doc::object();
-    for (const auto& [key, value] : window.items())
-        merged[key] = value;
-    if (bundle.is_object() && bundle.contains("phase"))
-        merged["phase"] = bundle["phase"];
-    return merged;
+    if (!bundle.is_object())
+        bundle = Doc::object();
+    const bool keep_phase = bundle.contains("phase");
+    for (auto item : window.items())
+        if (!keep_phase || item.key() != "phase")
+            bundle[item.key()] = std::move(item.value());
+    return bundle;
 }
 
 }  // namespace corvalith::engine

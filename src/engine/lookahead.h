@@ -20,8 +20,8 @@ bool active_in_window(const Activity& activity, Date start, Date end);
 // `sq`, manpower with `manpower`. Engine failures propagate.
 Doc apply_lookahead(const ScheduleReader& reader, const Doc& settings, int days);
 
-// The bundle the views show with a window active: a copy of `bundle` with every key of `window` laid over it and
-// `phase` kept from the whole schedule.
-Doc merge_lookahead(const Doc& bundle, const Doc& window);
+// The bundle the views show with a window active: `bundle` with every key of `window` laid over it and `phase` kept
+// from the whole schedule. Pass the documents with std::move when they are not needed afterwards: nothing is copied.
+Doc merge_lookahead(Doc bundle, Doc window);
 
 }  // namespace corvalith::engine

@@ -2,10 +2,12 @@
 // stream, exit statuses 0 / 1 / 2.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,4 +132,33 @@ TEST_F(Cli, SnapshotsListPruneAndClear)
     ASSERT_EQ(cleared.status, 0) << cleared.err;
     EXPECT_EQ(cleared.doc()["deleted"], 2);
     EXPECT_TRUE(run({"snapshots", "RVO-2026"}).doc().empty());
+}
+
+// The program ends without freeing what it built, so the document must have reached the output whole by then; one
+// that cannot be written is a failure, not a silent success.
+TEST_F(Cli, TheProgramWritesTheWholeDocumentOrFails)
+{
+    const fs::path out = folder() / "out.txt", err = folder() / "err.txt";
+    const auto program = [&](const std::string& arguments, const fs::path& to) {
+        const std::string command =
+            std::string("'") + CORVALITH_CLI + "' " + arguments + " >'" + to.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const auto text_of = [](const fs::path& path) {
+        std::ostringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
+    };
+    const std::string analyze = "analyze '" + SAMPLE + "' --now '2026-06-01 09:00'";
+    ASSERT_EQ(program(analyze, out), 0) << text_of(err);
+    EXPECT_EQ(text_of(out), run({"analyze", SAMPLE, "--now", "2026-06-01 09:00"}).out);
+
+    EXPECT_EQ(program(analyze, "/dev/full"), 1);
+    EXPECT_EQ(text_of(err), "corvalith-cli: could not write the output\n");
+
+    ASSERT_EQ(program("--help", out), 0);
+    EXPECT_EQ(text_of(out).rfind("usage: corvalith-cli <command>", 0), 0u);
+    ASSERT_EQ(program("--version", out), 0);
+    EXPECT_EQ(text_of(out).rfind("corvalith-cli ", 0), 0u);
 }

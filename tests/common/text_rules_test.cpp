@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <sstream>
+#include <utility>
 
 #include "common/dates.h"
 #include "common/doc.h"
@@ -143,4 +146,23 @@ TEST(JsonText, MatchesTheUsualIndentedForm)
               "  \"text\": \"Z\\u00fcrich \\\"q\\\"\\t\\u007f \\ud83d\\ude00\",\n  \"nan\": null\n}");
     EXPECT_EQ(dump_json(Doc::array({1, "ü"}), -1, false), "[1, \"ü\"]");
     EXPECT_EQ(dump_json(Doc("bad \xff byte"), 2, false), "\"bad \xEF\xBF\xBD byte\"");
+}
+
+TEST(JsonText, StreamedTextIsTheSameText)
+{
+    EXPECT_EQ(dump_json(Doc::array({-42, std::numeric_limits<std::int64_t>::min(),
+                                    std::numeric_limits<std::uint64_t>::max()}),
+                        -1),
+              "[-42, -9223372036854775808, 18446744073709551615]");
+
+    // Far larger than the writer's buffer, so its blocks end inside strings, escapes and numbers.
+    Doc doc = Doc::array();
+    for (int i = 0; i < 20000; ++i)
+        doc.push_back(Doc{{"n", -i}, {"x", i / 7.0}, {"text", "Zürich \"q\"\t\x01 \xff \xF0\x9F\x98\x80"}});
+    for (const auto& [indent, ascii_only] : {std::pair{2, false}, std::pair{2, true}, std::pair{-1, false}}) {
+        SCOPED_TRACE(testing::Message() << "indent " << indent << (ascii_only ? ", ASCII only" : ""));
+        std::ostringstream out;
+        write_json(out, doc, indent, ascii_only);
+        EXPECT_EQ(out.str(), dump_json(doc, indent, ascii_only));
+    }
 }

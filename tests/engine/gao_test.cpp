@@ -347,6 +347,7 @@ TEST(Gao, RunsTheEnginesItselfWhenNotGivenTheirResults)
     const Doc stats = compute_statistics(reader);
     const Doc own = GAOAssessment(reader).run();
     EXPECT_EQ(own, GAOAssessment(reader, Doc(), dcma, stats).run());
+    EXPECT_EQ(own, GAOAssessment(reader, &dcma, &stats).run());
     const GAOAssessment assessment(reader, Doc(), dcma, stats);
     EXPECT_EQ(assessment.run(), assessment.run());
     EXPECT_EQ(own["practices"][9]["metric"], "No baseline detected");
