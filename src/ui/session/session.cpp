@@ -141,8 +141,7 @@ void Session::analyse(const QString& path)
     _lookahead.token.cancel();   // a window of the previous schedule is of no use any more
     _lookahead.id = 0;
     auto job = [path, settings = _settings, days = _lookahead_days, token = run.token] {
-        engine::AnalysisRun analysed = engine::run_analysis(path.toStdString(), settings);
-        token.checkpoint();
+        engine::AnalysisRun analysed = engine::run_analysis(path.toStdString(), settings, {}, token);
         AnalysisOutcome outcome;
         outcome.full = shared(std::move(analysed.bundle));
         outcome.reader = std::make_shared<const engine::ScheduleReader>(std::move(analysed.reader));
@@ -237,8 +236,7 @@ void Session::load_baseline(const QString& path)
     _baseline_path = path;
     const Run run = _start(_baseline_run);
     auto job = [path, settings = _settings, token = run.token] {
-        engine::AnalysisRun analysed = engine::run_analysis(path.toStdString(), settings);
-        token.checkpoint();
+        engine::AnalysisRun analysed = engine::run_analysis(path.toStdString(), settings, {}, token);
         return shared(std::move(analysed.bundle));
     };
     run_on_pool(_mailbox, std::move(job), [this, path, id = run.id](Outcome<SharedDoc> outcome) {

@@ -74,7 +74,8 @@ DashboardView::DashboardView(QWidget* parent) : ResultView(parent)
 void DashboardView::load(const SharedDoc& bundle)
 {
     const Doc& shown = *bundle;
-    load_results(member(shown, "dcma"), member(shown, "sq"));
+    // Aliasing pointers: each part keeps the whole bundle alive and points into it.
+    load_results(SharedDoc(bundle, &member(shown, "dcma")), SharedDoc(bundle, &member(shown, "sq")));
     _near_critical->load(member(shown, "stats"));
     _near_critical->show();
     _drilldown->hide();
@@ -82,7 +83,7 @@ void DashboardView::load(const SharedDoc& bundle)
 
 void DashboardView::clear()
 {
-    load_results(Doc(), Doc());
+    load_results(std::make_shared<const Doc>(), std::make_shared<const Doc>());
     _project_name->setText(QStringLiteral("—"));
     _meta->clear();
     _near_critical->hide();
@@ -176,6 +177,13 @@ QWidget* DashboardView::_build_tiles()
 
 void DashboardView::load_results(const Doc& dcma, const Doc& sq)
 {
+    load_results(std::make_shared<const Doc>(dcma), std::make_shared<const Doc>(sq));
+}
+
+void DashboardView::load_results(SharedDoc dcma_part, SharedDoc sq_part)
+{
+    const Doc& dcma = *dcma_part;
+    const Doc& sq = *sq_part;
     const Doc& name = member(dcma, "project_name");
     _project_name->setText(name.is_null() ? QStringLiteral("Unknown") : doc_text(name));
     _meta->setText("Data Date: " + doc_text(member(dcma, "data_date")) + "  •  " +
@@ -192,17 +200,17 @@ void DashboardView::load_results(const Doc& dcma, const Doc& sq)
     _dcma_counts->setText(dcma_counts);
     _sq_counts->setText(doc_text(member(sq, "passed")) + " pass  •  " + doc_text(member(sq, "failed")) + " fail");
 
-    auto load_tiles = [](auto& tiles, const Doc& result, const QString& prefix) {
-        const Doc& checks = member(result, "checks");
+    auto load_tiles = [](auto& tiles, const SharedDoc& result, const QString& prefix) {
+        const Doc& checks = member(*result, "checks");
         for (std::size_t i = 0; i < tiles.size(); ++i) {
             if (checks.is_array() && i < checks.size())
-                tiles[i]->load(checks[i], prefix);
+                tiles[i]->load(SharedDoc(result, &checks[i]), prefix);
             else
                 tiles[i]->clear();
         }
     };
-    load_tiles(_dcma_tiles, dcma, "DCMA ");
-    load_tiles(_sq_tiles, sq, "SQ-");
+    load_tiles(_dcma_tiles, dcma_part, "DCMA ");
+    load_tiles(_sq_tiles, sq_part, "SQ-");
 }
 
 }  // namespace corvalith::ui

@@ -30,6 +30,8 @@ public:
     void clear() override;
 
     // `dcma` a DCMA result, `sq` a Schedule Quality result; tiles beyond the records' check lists are emptied.
+    // The view holds the results (the tiles point into them) instead of copying them.
+    void load_results(SharedDoc dcma, SharedDoc sq);
     void load_results(const Doc& dcma, const Doc& sq);
     // Opens the drill-down panel on any check-shaped record.
     void show_record(const Doc& record);

@@ -68,10 +68,17 @@ CheckTile::CheckTile(QWidget* parent) : QFrame(parent)
     _metric->setObjectName("metric");
 }
 
-void CheckTile::load(const Doc& record, const QString& prefix)
+const Doc& CheckTile::record() const
+{
+    static const Doc none;
+    return _record ? *_record : none;
+}
+
+void CheckTile::load(SharedDoc shared_record, const QString& prefix)
 {
     const Palette& c = colors();
-    _record = record;
+    _record = std::move(shared_record);
+    const Doc& record = *_record;
     _number->setText(prefix + "#" + tile_number(record));
     const Doc& name = member(record, "name");
     _name->setText(first_chars(name.is_null() ? QString() : doc_text(name), 28));
@@ -107,7 +114,7 @@ void CheckTile::load(const Doc& record, const QString& prefix)
 
 void CheckTile::clear()
 {
-    _record = Doc();
+    _record = nullptr;
     for (QLabel* label : {_number, _status, _name, _metric})
         label->clear();
     setStyleSheet({});
@@ -116,8 +123,8 @@ void CheckTile::clear()
 
 void CheckTile::mousePressEvent(QMouseEvent* event)
 {
-    if (!_record.is_null())
-        emit clicked(_record);
+    if (_record && !_record->is_null())
+        emit clicked(*_record);
     QFrame::mousePressEvent(event);
 }
 

@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QString>
 
-#include "common/doc.h"
+#include "common/shared_doc.h"
 
 class QLabel;
 
@@ -20,12 +20,14 @@ class CheckTile : public QFrame {
 public:
     explicit CheckTile(QWidget* parent = nullptr);
 
-    // `prefix` goes before "#{number}" ("DCMA ", "SQ-").
-    void load(const Doc& record, const QString& prefix);
+    // `prefix` goes before "#{number}" ("DCMA ", "SQ-"). The tile holds the record, not a copy of it: a check of a
+    // large schedule carries thousands of flagged entries.
+    void load(SharedDoc record, const QString& prefix);
     // Back to the empty tile, which ignores clicks.
     void clear();
 
-    const Doc& record() const { return _record; }
+    // The loaded record; null when empty.
+    const Doc& record() const;
 
 signals:
     void clicked(const corvalith::Doc& record);
@@ -34,7 +36,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    Doc _record;
+    SharedDoc _record;
     QLabel* _number = nullptr;
     QLabel* _status = nullptr;
     QLabel* _name = nullptr;

@@ -161,8 +161,7 @@ void NearCriticalTile::load(const Doc& stats)
 {
     const Palette& c = colors();
     const Doc& listed = member(stats, "near_critical");
-    const Doc near_critical = listed.is_array() ? listed : Doc::array();
-    const auto n = static_cast<qint64>(near_critical.size());
+    const auto n = static_cast<qint64>(listed.is_array() ? listed.size() : 0);
     const QString days = QString::fromStdString(fixed(number_or(member(stats, "near_critical_threshold_days"), 10), 0));
 
     Doc record = Doc::object();
@@ -173,7 +172,7 @@ void NearCriticalTile::load(const Doc& stats)
                                 .toStdString();
     record["guidance"] = "Monitor these activities closely. Prioritise resource allocation and predecessor completion.";
     record["passed"] = nullptr;
-    record["flagged"] = near_critical;
+    record["flagged"] = listed.is_array() ? listed : Doc::array();
     record["flagged_count"] = n;
     record["metric"] = n;
     record["threshold"] = QString("≤ %1 days float").arg(days).toStdString();
