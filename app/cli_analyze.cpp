@@ -88,7 +88,9 @@ int command_analyze(const std::vector<std::string>& args, std::ostream& out, std
     const FixedNow fixed_now(now);
     engine::AnalysisRun run = engine::run_analysis(arguments.positional.front(), settings);
     if (lookahead_days > 0) {
-        Doc window = engine::apply_lookahead(run.reader, settings, lookahead_days);
+        // The window's activities are some of the run's, so its skip warnings repeat lines the bundle already has.
+        engine::WarningSink window_warnings;
+        Doc window = engine::apply_lookahead(run.reader, settings, lookahead_days, window_warnings);
         run.bundle = engine::merge_lookahead(std::move(run.bundle), std::move(window));
     }
     print_document(out, run.bundle);

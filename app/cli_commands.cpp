@@ -15,7 +15,8 @@
 #include "common/files.h"
 #include "engine/diagnostics.h"
 #include "engine/parser.h"
-#include "risk/parser_xer.h"
+#include "xer/decoding.h"
+#include "xer/tables.h"
 
 namespace corvalith::cli {
 namespace {
@@ -50,10 +51,11 @@ int command_tables(const std::vector<std::string>& args, std::ostream& out, std:
     if (arguments.positional.size() != 1)
         throw ArgumentError{"tables takes exactly one FILE"};
     const std::string& path = arguments.positional.front();
-    const engine::ScheduleReader reader = engine::parse_xer(path);
+    engine::WarningSink warnings;   // a file that cannot be read fails the command with its message
+    const engine::ScheduleReader reader = engine::parse_xer(path, warnings);
 
     // All tables of the file, not only the ones the reader keeps.
-    const risk::XerTables tables = risk::read_xer_tables(risk::_decode(read_file_bytes(path)));
+    const xer::XerTables tables = xer::read_xer_tables(xer::decode(read_file_bytes(path)));
     Doc listing = Doc::array();
     for (const auto& table : tables.tables()) {
         Doc entry = Doc::object();

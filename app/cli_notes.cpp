@@ -6,7 +6,7 @@
 
 #include "cli_commands.h"
 #include "common/doc.h"
-#include "common/files.h"
+#include "common/errors.h"
 #include "engine/annotations.h"
 
 namespace corvalith::cli {

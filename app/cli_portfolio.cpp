@@ -7,7 +7,7 @@
 #include "cli_analyze.h"
 #include "cli_commands.h"
 #include "common/doc.h"
-#include "common/files.h"
+#include "common/errors.h"
 #include "engine/portfolio.h"
 
 namespace corvalith::cli {
@@ -63,9 +63,12 @@ int command_portfolio(const std::vector<std::string>& args, std::ostream& out, s
     if (paths.empty())
         err << "Portfolio: no .xer files found\n";
 
-    const Doc result = engine::build_portfolio(paths, settings, [&err](int done, int total, const std::string& name) {
-        err << "Portfolio: analyzed " << done << '/' << total << "  (" << name << ")\n" << std::flush;
-    });
+    // The roll-up document has no place for skip warnings; a file that fails is listed in its `errors`.
+    engine::WarningSink warnings;
+    const Doc result =
+        engine::build_portfolio(paths, settings, warnings, [&err](int done, int total, const std::string& name) {
+            err << "Portfolio: analyzed " << done << '/' << total << "  (" << name << ")\n" << std::flush;
+        });
     print_document(out, result);
     return EXIT_OK;
 }

@@ -7,21 +7,20 @@
 
 #include "cli_commands.h"
 #include "common/doc.h"
-#include "common/files.h"
 #include "common/numbers.h"
+#include "common/text.h"
 #include "risk/orchestrator.h"
 #include "risk/parsing.h"
+#include "risk/risk_inputs.h"
 
 namespace corvalith::cli {
 namespace {
 
-std::string lowered_trimmed(std::string text)
+std::string lowered_trimmed(std::string_view text)
 {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
-    text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
+    std::string lowered(trim_blanks(text));
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lowered;
 }
 
 // The risk level words of the Monte Carlo tab, and the modifiers themselves.
@@ -47,34 +46,6 @@ std::int64_t whole_number(const Arguments& arguments, const std::string& name, s
     return value;
 }
 
-// The inputs file of a schedule: hand estimates, correlation groups and the risk register. Missing members are
-// empty; a file that cannot be read or is not a JSON object fails, since the user named it.
-void load_inputs(const std::string& path, risk::AnalysisConfig& config)
-{
-    Doc inputs;
-    try {
-        inputs = Doc::parse(read_file_bytes(path));
-    } catch (const Doc::exception& e) {
-        throw UserError("Could not read Monte Carlo inputs " + path + ": " + e.what());
-    }
-    if (!inputs.is_object())
-        throw UserError("Could not read Monte Carlo inputs " + path + ": not a JSON object");
-    if (const auto it = inputs.find("activity_estimates"); it != inputs.end() && it->is_object())
-        config.activity_estimates = *it;
-    if (const auto it = inputs.find("correlation_groups"); it != inputs.end() && it->is_object())
-        for (const auto& [label, members] : it->items()) {
-            std::vector<std::string> keys;
-            if (members.is_array())
-                for (const auto& member : members)
-                    if (member.is_string())
-                        keys.push_back(member.get<std::string>());
-            config.correlation_groups.set(label, std::move(keys));
-        }
-    if (const auto it = inputs.find("risks"); it != inputs.end() && it->is_array())
-        for (const auto& risk : *it)
-            config.risks.emplace_back(risk);
-}
-
 }  // namespace
 
 int command_risk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
@@ -96,7 +67,7 @@ int command_risk(const std::vector<std::string>& args, std::ostream& out, std::o
     if (arguments.option("--threads"))
         options.threads = static_cast<int>(std::min<std::int64_t>(whole_number(arguments, "--threads", 1), 1024));
     if (const std::string* inputs = arguments.option("--inputs"))
-        load_inputs(*inputs, config);
+        risk::load_risk_inputs(*inputs, config);
 
     risk::Schedule schedule = risk::parse_schedule(arguments.positional.front());
     risk::AnalysisOffsets offsets;

@@ -10,6 +10,7 @@
 #include "bench_timing.h"
 #include "common/process.h"
 #include "engine/dcma14.h"
+#include "engine/diagnostics.h"
 #include "engine/parser.h"
 #include "engine/schedule_quality.h"
 #include "engine/statistics.h"
@@ -27,13 +28,14 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path path = argv[1];
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    const ScheduleReader reader = parse_xer(path);
+    WarningSink warnings;
+    const ScheduleReader reader = parse_xer(path, warnings);
 
     Seconds best_dcma, best_sq, best_stats, best_total;
     std::size_t flagged = 0;
     for (int i = 0; i < runs; ++i) {
         Doc dcma, sq, stats;
-        const Seconds d = seconds_of([&] { dcma = DCMA14Engine(reader).run(); });
+        const Seconds d = seconds_of([&] { dcma = DCMA14Engine(reader, warnings).run(); });
         const Seconds s = seconds_of([&] { sq = ScheduleQualityEngine(reader).run(); });
         const Seconds t = seconds_of([&] { stats = compute_statistics(reader); });
         keep_best(best_dcma, d);

@@ -41,19 +41,20 @@ int main(int argc, char** argv)
         warnings = run->bundle["warnings"].size();
         keep_best(release, seconds_of([&] { run.reset(); }));
     }
-    const ScheduleReader reader = parse_xer(path);
+    WarningSink sink;
+    const ScheduleReader reader = parse_xer(path, sink);
     Doc dcma, sq, stats;
-    const Seconds t_dcma = best_of(runs, [&] { dcma = DCMA14Engine(reader).run(); });
+    const Seconds t_dcma = best_of(runs, [&] { dcma = DCMA14Engine(reader, sink).run(); });
     const Seconds t_sq = best_of(runs, [&] { sq = ScheduleQualityEngine(reader).run(); });
     const Seconds t_stats = best_of(runs, [&] { stats = compute_statistics(reader); });
     const Seconds t_phase = best_of(runs, [&] {
         run_phase_analysis(dcma, sq, reader, "month");
         run_phase_analysis(dcma, sq, reader, "quarter");
     });
-    const Seconds t_manpower = best_of(runs, [&] { build_manpower(reader); });
-    const Seconds t_cost = best_of(runs, [&] { build_cost(reader); });
+    const Seconds t_manpower = best_of(runs, [&] { build_manpower(reader, sink); });
+    const Seconds t_cost = best_of(runs, [&] { build_cost(reader, sink); });
     const Seconds t_gao = best_of(runs, [&] { GAOAssessment(reader, &dcma, &stats).run(); });
-    const Seconds t_window = best_of(runs, [&] { apply_lookahead(reader, Doc(), 90); });
+    const Seconds t_window = best_of(runs, [&] { apply_lookahead(reader, Doc(), 90, sink); });
 
     std::printf("bundle %s: %zu activities, %zu warnings; whole run best of %d %.3f s wall (%.3f s cpu), "
                 "release %.3f s, peak RSS %.0f MB\n",

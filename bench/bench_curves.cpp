@@ -21,11 +21,14 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path path = argv[1];
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-    const auto reader = corvalith::engine::parse_xer(path);
+    corvalith::engine::WarningSink warnings;
+    const auto reader = corvalith::engine::parse_xer(path, warnings);
     std::size_t manpower_days = 0, cost_days = 0;
     const double manpower =
-        best_of(runs, [&] { manpower_days = corvalith::engine::build_manpower(reader)["days"].size(); }).wall;
-    const double cost = best_of(runs, [&] { cost_days = corvalith::engine::build_cost(reader)["days"].size(); }).wall;
+        best_of(runs, [&] { manpower_days = corvalith::engine::build_manpower(reader, warnings)["days"].size(); })
+            .wall;
+    const double cost =
+        best_of(runs, [&] { cost_days = corvalith::engine::build_cost(reader, warnings)["days"].size(); }).wall;
     std::printf("curves %s: %zu assignments; manpower %zu days best %.3f s; cost %zu days best %.3f s; "
                 "peak RSS %.0f MB\n",
                 path.filename().c_str(), reader.assignment_count(), manpower_days, manpower, cost_days, cost,

@@ -6,6 +6,7 @@
 
 #include "bench_timing.h"
 #include "common/process.h"
+#include "engine/diagnostics.h"
 #include "engine/parser.h"
 
 using namespace corvalith::bench;
@@ -21,7 +22,9 @@ int main(int argc, char** argv)
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     std::size_t activities = 0;
-    const Seconds best = best_of(runs, [&] { activities = corvalith::engine::parse_xer(path).activities().size(); });
+    corvalith::engine::WarningSink warnings;
+    const Seconds best =
+        best_of(runs, [&] { activities = corvalith::engine::parse_xer(path, warnings).activities().size(); });
     const double peak_mb = peak_rss_mb();
     std::printf("load %s: %.1f MB, %zu activities, best %.3f s wall (%.3f s cpu), %.0f MB/s, peak RSS %.0f MB "
                 "(%.2fx file)\n",

@@ -6,21 +6,23 @@
 #include "engine/calendars.h"
 #include "engine/diagnostics.h"
 #include "engine/parser.h"
-#include "risk/parser_xer.h"
+#include "xer/cells.h"
+#include "xer/decoding.h"
+#include "xer/tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace corvalith;
-    std::string text = risk::_decode(std::string(reinterpret_cast<const char*>(data), size));
+    std::string text = xer::decode(std::string(reinterpret_cast<const char*>(data), size));
     std::size_t total = 0;
     {
-        const auto tables = risk::read_xer_tables(text);
+        const auto tables = xer::read_xer_tables(text);
         for (const auto& table : tables.tables())
-            for (const risk::XerRow row : *table)
+            for (const xer::XerRow row : *table)
                 for (std::size_t i = 0; i < row.size(); ++i) {
                     total += row.at(i).size() + row.column(i).size();
-                    total += risk::_date(row.at(i)).has_value();
-                    total += static_cast<std::size_t>(risk::_num(row.at(i)) > 0);
+                    total += xer::date_cell(row.at(i)).has_value();
+                    total += static_cast<std::size_t>(xer::number_cell(row.at(i)) > 0);
                 }
     }
     const auto reader = engine::ScheduleReader::from_text(std::move(text));

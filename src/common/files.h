@@ -1,17 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
-namespace corvalith {
+#include "common/errors.h"
 
-// A failure the user can act on (a missing file, unreadable content, a bad setting). The message is written
-// for a scheduler and names the file.
-class UserError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace corvalith {
 
 // Asks the system to back a large, not yet touched buffer with huge pages (the 2 MB-aligned part of it): filling
 // tens of megabytes page by page otherwise costs more than reading them. Only advice; nothing happens elsewhere.

@@ -9,22 +9,10 @@
 #include <limits>
 #include <string_view>
 
+#include "common/text.h"
+
 namespace corvalith {
 namespace {
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim_blanks(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool equals_ignore_case(std::string_view a, std::string_view b)
 {

@@ -4,9 +4,11 @@
 #include <optional>
 #include <system_error>
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "config/credentials.h"
 #include "config/settings_files.h"
+#include "engine/thresholds.h"
 
 #if defined(_WIN32)
 #include <cstring>
@@ -21,46 +23,6 @@ namespace fs = std::filesystem;
 using namespace detail;
 
 namespace {
-
-// The threshold groups start from the same values as the engines that read them (the engines lay the group over
-// their own tables once more, so a group with missing keys is harmless).
-const Doc DCMA_GROUP_DEFAULTS = {
-    {"logic_pct", 0.05},
-    {"lead_pct", 0.0},
-    {"lag_pct", 0.05},
-    {"fs_pct", 0.9},
-    {"constraint_pct", 0.05},
-    {"high_float_days", 44},
-    {"high_float_pct", 0.05},
-    {"neg_float_pct", 0.0},
-    {"high_dur_days", 44},
-    {"high_dur_pct", 0.05},
-    {"invalid_dates_pct", 0.0},
-    {"resource_pct", 0.0},
-    {"slippage_pct", 0.05},
-    {"cpli_min", 0.95},
-    {"bei_min", 0.95},
-    {"exempt_milestones_high_float", false},
-    {"exempt_milestones_high_dur", false},
-    {"resource_require_nonzero_qty", true},
-};
-
-const Doc SQ_GROUP_DEFAULTS = {
-    {"missing_logic_pct", 0.05},
-    {"logic_density_min", 2},
-    {"logic_density_max", 4},
-    {"critical_pct_max", 0.15},
-    {"critical_pct_min", 0.05},
-    {"constraint_pct", 0.05},
-    {"insufficient_detail_pct", 0.1},
-    {"lag_pct", 0.05},
-    {"merge_hotspot_preds", 3},
-};
-
-const Doc MANPOWER_GROUP_DEFAULTS = {
-    {"spike_ratio", 1.5},      {"spike_window", 7},      {"drop_pct", 0.5},    {"min_drop_baseline", 3},
-    {"max_crew", 0},           {"overload_min_days", 3}, {"gap_min_days", 2},
-};
 
 std::optional<fs::path> environment_path(const char* name)
 {
@@ -128,17 +90,17 @@ Doc merge_group(const Doc& defaults, const Doc& stored)
     return group;
 }
 
+// The threshold groups start from the values of the engines that read them.
 const Doc& group_defaults(std::string_view group)
 {
-    static const Doc weights = weights_of({1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0});
     if (group == "dcma")
-        return DCMA_GROUP_DEFAULTS;
+        return engine::DCMA_DEFAULTS;
     if (group == "sq")
-        return SQ_GROUP_DEFAULTS;
+        return engine::SQ_DEFAULTS;
     if (group == "manpower")
-        return MANPOWER_GROUP_DEFAULTS;
+        return engine::MANPOWER_DEFAULTS;
     if (group == "dcma_weights")
-        return weights;
+        return engine::DCMA_WEIGHTS_DEFAULT;
     if (group == "branding")
         return BRANDING_DEFAULTS;
     if (group == "ui")

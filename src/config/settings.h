@@ -28,7 +28,7 @@ inline constexpr std::array<const char*, 9> SETTINGS_GROUPS = {
 inline constexpr std::array<const char*, 2> CREDENTIAL_KEYS = {"slack_webhook_url", "email_smtp_password"};
 
 // Factory values of the groups that no engine owns. The threshold groups (`dcma`, `sq`, `manpower`) and
-// `dcma_weights` default to the engines' own tables.
+// `dcma_weights` default to the engine's tables (engine/thresholds.h).
 inline const Doc BRANDING_DEFAULTS = {{"firm_name", ""}, {"logo_path", ""}, {"accent_color", "#1e2229"}};
 inline const Doc UI_DEFAULTS = {{"theme", "dark"}};
 inline const Doc REPORTS_DEFAULTS = {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <system_error>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "config/settings_files.h"
 
 // Profiles, weight profiles and the firm logo: the named files of the settings folder.

@@ -27,8 +27,8 @@ Doc settings_group(const Doc& settings, const char* name)
 AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
                          const std::function<void(const ScheduleReader&)>& on_loaded)
 {
-    DEFAULT_SINK.clear();
-    AnalysisRun run{Doc(), parse_xer(path)};
+    WarningSink warnings;
+    AnalysisRun run{Doc(), parse_xer(path, warnings)};
     const ScheduleReader& reader = run.reader;
     if (on_loaded)
         on_loaded(reader);
@@ -40,7 +40,8 @@ AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
         Doc sq = ScheduleQualityEngine(reader, settings_group(settings, "sq")).run();
         return std::pair<Doc, Doc>(std::move(sq), compute_statistics(reader));
     });
-    Doc dcma = DCMA14Engine(reader, settings_group(settings, "dcma"), settings_group(settings, "dcma_weights")).run();
+    Doc dcma = DCMA14Engine(reader, warnings, settings_group(settings, "dcma"), settings_group(settings, "dcma_weights"))
+                   .run();
     auto quality_and_stats = quality.get();
     Doc& sq = quality_and_stats.first;
     Doc& stats = quality_and_stats.second;
@@ -53,8 +54,8 @@ AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
     Doc manpower, cost, gao;
     std::exception_ptr failure;
     try {
-        manpower = build_manpower(reader, settings_group(settings, "manpower"));
-        cost = build_cost(reader);
+        manpower = build_manpower(reader, warnings, settings_group(settings, "manpower"));
+        cost = build_cost(reader, warnings);
         gao = GAOAssessment(reader, &dcma, &stats).run();
     } catch (...) {
         failure = std::current_exception();
@@ -74,10 +75,10 @@ AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
     bundle["cost"] = std::move(cost);
     bundle["gao"] = std::move(gao);
     bundle["path"] = path.string();
-    Doc warnings = Doc::array();
-    for (std::string& line : DEFAULT_SINK.all())
-        warnings.push_back(std::move(line));
-    bundle["warnings"] = std::move(warnings);
+    Doc lines = Doc::array();
+    for (std::string& line : warnings.all())
+        lines.push_back(std::move(line));
+    bundle["warnings"] = std::move(lines);
     return run;
 }
 

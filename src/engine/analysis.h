@@ -17,9 +17,10 @@ struct AnalysisRun {
 // The named group of a settings document; null when `settings` is not an object or lacks it (the engine defaults).
 Doc settings_group(const Doc& settings, const char* name);
 
-// Clears DEFAULT_SINK, loads the file and runs every engine in order: DCMA (`dcma` thresholds, `dcma_weights`),
-// Schedule Quality (`sq`), statistics, phases by month and by quarter, manpower (`manpower`), cost and GAO.
-// `warnings` holds the sink's lines when the run ends. Any failure propagates; no partial bundle is returned.
+// Loads the file and runs every engine in order: DCMA (`dcma` thresholds, `dcma_weights`), Schedule Quality (`sq`),
+// statistics, phases by month and by quarter, manpower (`manpower`), cost and GAO. The run owns its warning sink:
+// `warnings` holds the lines of this run alone, in the order they were added. Any failure propagates; no partial
+// bundle is returned.
 // `on_loaded`, when given, receives the schedule as soon as the file is loaded, before the engines run.
 AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
                          const std::function<void(const ScheduleReader&)>& on_loaded = {});

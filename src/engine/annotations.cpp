@@ -4,40 +4,13 @@
 #include <string_view>
 
 #include "common/files.h"
+#include "common/text.h"
 
 namespace corvalith::engine {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Blanks in the Unicode sense (tabs, line breaks, no-break and ideographic spaces, ...) as UTF-8, since notes typed
-// or pasted into a text box may start or end with any of them.
-constexpr std::string_view BLANKS[] = {
-    "\t", "\n", "\v", "\f", "\r", "\x1c", "\x1d", "\x1e", "\x1f", " ", "\u0085", "\u00a0", "\u1680", "\u2000",
-    "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a", "\u2028",
-    "\u2029", "\u202f", "\u205f", "\u3000",
-};
-
-// Byte length of the blank that `text` starts with (`at_end`: ends with), or 0. No blank's bytes can be the tail of
-// another character, so matching the raw bytes is exact.
-std::size_t blank_length(std::string_view text, bool at_end)
-{
-    for (const std::string_view blank : BLANKS) {
-        if (at_end ? text.ends_with(blank) : text.starts_with(blank))
-            return blank.size();
-    }
-    return 0;
-}
-
-std::string trimmed_blanks(std::string_view text)
-{
-    while (const std::size_t length = blank_length(text, false))
-        text.remove_prefix(length);
-    while (const std::size_t length = blank_length(text, true))
-        text.remove_suffix(length);
-    return std::string(text);
-}
 
 std::string as_text(const Doc& value)
 {
@@ -85,7 +58,7 @@ std::optional<fs::path> save_notes(const fs::path& schedule_path, const Doc& not
     if (notes.is_object()) {
         for (const auto& [code, note] : notes.items()) {
             std::string text = as_text(note);
-            if (!trimmed_blanks(text).empty())
+            if (!trim_unicode_blanks(text).empty())
                 kept[code] = std::move(text);
         }
     }
@@ -102,7 +75,8 @@ std::optional<fs::path> save_notes(const fs::path& schedule_path, const Doc& not
 Doc set_note(const fs::path& schedule_path, const std::string& activity_code, const std::string& note)
 {
     Doc notes = load_notes(schedule_path);
-    const std::string text = trimmed_blanks(note);
+    // Notes typed or pasted into a text box may start or end with any Unicode blank.
+    const std::string text(trim_unicode_blanks(note));
     if (text.empty())
         notes.erase(activity_code);
     else

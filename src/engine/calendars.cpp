@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "risk/parser_xer.h"
+#include "xer/cells.h"
 
 namespace corvalith::engine {
 namespace {
@@ -15,7 +15,7 @@ bool is_default_flag(std::string_view flag)
 
 double calendar_hours(const Calendar& calendar)
 {
-    const double hours = risk::_num(calendar.day_hr_cnt, 0.0);
+    const double hours = xer::number_cell(calendar.day_hr_cnt, 0.0);
     return hours > 0.0 ? hours : 0.0;   // NaN and negatives count as unusable too
 }
 

@@ -1,94 +1,16 @@
 #include "engine/check_records.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
-#include "common/files.h"
 #include "common/numbers.h"
 
 namespace corvalith::engine {
-
-ActivityIndex::ActivityIndex(const std::vector<Activity>& activities)
-{
-    _by_id.reserve(activities.size());
-    for (const auto& activity : activities)
-        _by_id[activity.task_id] = &activity;
-}
-
-const Activity* ActivityIndex::find(std::string_view task_id) const
-{
-    const auto it = _by_id.find(task_id);
-    return it == _by_id.end() ? nullptr : it->second;
-}
-
-LogicLinks::LogicLinks(const std::vector<Relationship>& relationships)
-{
-    _predecessor_count.reserve(relationships.size());
-    _predecessors.reserve(relationships.size());
-    for (const auto& relationship : relationships) {
-        ++_predecessor_count[relationship.task_id];
-        _predecessors.insert(relationship.pred_task_id);
-    }
-}
-
-std::size_t LogicLinks::predecessor_count(std::string_view task_id) const
-{
-    const auto it = _predecessor_count.find(task_id);
-    return it == _predecessor_count.end() ? 0 : it->second;
-}
 
 Doc object_with_room(std::size_t keys)
 {
     Doc object = Doc::object();
     object.get_ref<Doc::object_t&>().reserve(keys);
     return object;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-bool is_milestone(const Activity& activity)
-{
-    if (!activity.task_type)
-        return false;
-    const std::string_view type = trimmed(*activity.task_type);
-    return type == "TT_Mile" || type == "TT_FinMile";
-}
-
-bool is_hard_constraint(const Activity& activity)
-{
-    return activity.cstr_type &&
-           std::find(std::begin(HARD_CONSTRAINTS), std::end(HARD_CONSTRAINTS), *activity.cstr_type) !=
-               std::end(HARD_CONSTRAINTS);
-}
-
-bool is_critical(const Activity& activity)
-{
-    return activity.total_float_hr_cnt && *activity.total_float_hr_cnt <= 0.0;
-}
-
-bool is_finish_activity(const Activity& activity, const LogicLinks& links)
-{
-    return is_critical(activity) && !links.has_successor(activity.task_id);
-}
-
-bool lacks_logic(const Activity& activity, const LogicLinks& links)
-{
-    const bool has_pred = links.has_predecessor(activity.task_id);
-    const bool has_succ = links.has_successor(activity.task_id);
-    if (has_pred && has_succ)
-        return false;
-    // A start milestone opens the network and a finish milestone closes it; either type may do both jobs.
-    if (is_milestone(activity) && has_pred != has_succ)
-        return false;
-    return true;
 }
 
 Doc rounded_days(std::optional<double> hours, std::optional<TaskRef> task, const CalendarMap& calendars)
@@ -203,43 +125,6 @@ std::string first_chars(std::string_view text, std::size_t count)
             ++end;   // continuation bytes belong to the same character
     }
     return std::string(text.substr(0, end));
-}
-
-Doc merge_over(const Doc& defaults, const Doc& given, std::string_view what)
-{
-    Doc merged = defaults;
-    if (given.is_null())
-        return merged;
-    if (!given.is_object())
-        throw UserError(std::string(what) + " must be a JSON object, not " + dump_json(given, -1));
-    for (const auto& [key, value] : given.items())
-        merged[key] = value;
-    return merged;
-}
-
-double threshold_number(const Doc& thresholds, std::string_view key)
-{
-    const auto it = thresholds.find(key);
-    if (it != thresholds.end()) {
-        if (it->is_boolean())
-            return it->get<bool>() ? 1.0 : 0.0;
-        if (it->is_number())
-            return it->get<double>();
-    }
-    throw UserError("Threshold " + std::string(key) + " must be a number, not " +
-                    (it == thresholds.end() ? std::string("missing") : dump_json(*it, -1)));
-}
-
-bool threshold_flag(const Doc& thresholds, std::string_view key)
-{
-    const auto it = thresholds.find(key);
-    if (it == thresholds.end() || it->is_null())
-        return false;
-    if (it->is_boolean())
-        return it->get<bool>();
-    if (it->is_number())
-        return it->get<double>() != 0.0;
-    return !it->empty();   // text, list or object: on unless empty
 }
 
 Doc make_check(std::string_view key, int number, CheckFields fields)

@@ -4,63 +4,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "common/dates.h"
 #include "common/doc.h"
 #include "engine/calendars.h"
 #include "engine/parser.h"
+#include "engine/schedule_facts.h"
 
 // The records every assessment engine hands out (check results and the activity and relationship entries of their
-// flagged lists), the ratio rule they share, and the schedule facts several checks ask for.
+// flagged lists) and the ratio rule they share.
 namespace corvalith::engine {
-
-// Primary constraint codes that override the network logic: mandatory start and mandatory finish.
-inline constexpr std::string_view HARD_CONSTRAINTS[] = {"CS_MANDFIN", "CS_MANDSTART"};
-
-// Activities by task_id; when two activities share an id the later one wins.
-class ActivityIndex {
-public:
-    explicit ActivityIndex(const std::vector<Activity>& activities);
-    const Activity* find(std::string_view task_id) const;   // null when no activity has the id
-
-private:
-    std::unordered_map<std::string_view, const Activity*> _by_id;
-};
-
-// Who has links, from the relationships alone: relationships to activities outside the schedule count too.
-class LogicLinks {
-public:
-    explicit LogicLinks(const std::vector<Relationship>& relationships);
-    bool has_predecessor(std::string_view task_id) const { return _predecessor_count.count(task_id) != 0; }
-    bool has_successor(std::string_view task_id) const { return _predecessors.count(task_id) != 0; }
-    // Relationships whose successor is `task_id`, each one counted.
-    std::size_t predecessor_count(std::string_view task_id) const;
-
-private:
-    std::unordered_map<std::string_view, std::size_t> _predecessor_count;   // by successor id
-    std::unordered_set<std::string_view> _predecessors;                     // every pred_task_id
-};
 
 // An empty object with room for `keys` keys. An object keeps its keys in a vector whose pairs are copied, values and
 // all, whenever it grows; making room first keeps a long flagged list from being copied key after key.
 Doc object_with_room(std::size_t keys);
-
-// Text with surrounding blanks removed.
-std::string_view trimmed(std::string_view text);
-
-// task_type, blanks trimmed, is "TT_Mile" or "TT_FinMile".
-bool is_milestone(const Activity& activity);
-// cstr_type is exactly one of HARD_CONSTRAINTS.
-bool is_hard_constraint(const Activity& activity);
-// Total float present and at most 0 hours.
-bool is_critical(const Activity& activity);
-// A critical activity that is nobody's predecessor: where a zero-float chain ends.
-bool is_finish_activity(const Activity& activity, const LogicLinks& links);
-// Lacks a predecessor or a successor; a milestone with exactly one open end (project start or finish) is exempt.
-bool lacks_logic(const Activity& activity, const LogicLinks& links);
 
 // Hours as days of the task's calendar, rounded to 1 decimal: a float, or the whole number 0 when the hours are
 // absent or 0.
@@ -93,15 +51,6 @@ std::string number_text(const Doc& value);
 std::string date_text(const DateTime& value);
 // The first `count` characters of a text (whole UTF-8 characters).
 std::string first_chars(std::string_view text, std::size_t count);
-
-// `given` laid over `defaults`: given keys win, keys the defaults lack are carried at the end. A null `given` means
-// none; anything else that is not a JSON object throws UserError naming `what`.
-Doc merge_over(const Doc& defaults, const Doc& given, std::string_view what);
-
-// A threshold as a number (booleans count as 1 and 0). Throws UserError when the value is not a number.
-double threshold_number(const Doc& thresholds, std::string_view key);
-// A threshold switch: false, 0, null, empty text and empty containers are off, anything else on.
-bool threshold_flag(const Doc& thresholds, std::string_view key);
 
 // One check record in its fixed key order. `key` is "check" or "sq_check"; `passed` absent means N/A.
 struct CheckFields {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "common/numbers.h"
 #include "engine/daily_curve.h"
 #include "engine/diagnostics.h"
@@ -59,15 +59,15 @@ void add_cost(const Activity& activity, const Assignment& assignment, SeriesName
     spread_assignment(activity, assignment, cost, type_name(assignment.rsrc_type), types, spreader);
 }
 
-void warn(std::string_view what, const std::exception& e, const Activity& activity)
+void warn(WarningSink& warnings, std::string_view what, const std::exception& e, const Activity& activity)
 {
-    DEFAULT_SINK.add("cost", std::string(what) + failure_kind(e) + ": " + e.what(),
-                     activity.task_code.empty() ? activity.task_id : activity.task_code);
+    warnings.add("cost", std::string(what) + failure_kind(e) + ": " + e.what(),
+                 activity.task_code.empty() ? activity.task_id : activity.task_code);
 }
 
 } // namespace
 
-Doc build_cost(const ScheduleReader& reader)
+Doc build_cost(const ScheduleReader& reader, WarningSink& warnings)
 {
     SeriesNames types;
     DailySpreader spreader;
@@ -76,14 +76,14 @@ Doc build_cost(const ScheduleReader& reader)
         try {
             assignments = reader.assignments(activity.task_id);
         } catch (const std::exception& e) {
-            warn("Skipped activity: ", e, activity);
+            warn(warnings, "Skipped activity: ", e, activity);
             continue;
         }
         for (const auto& assignment : assignments) {
             try {
                 add_cost(activity, assignment, types, spreader);
             } catch (const std::exception& e) {
-                warn("Skipped cost assignment: ", e, activity);
+                warn(warnings, "Skipped cost assignment: ", e, activity);
             }
         }
     }

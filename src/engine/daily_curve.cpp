@@ -4,20 +4,13 @@
 #include <cmath>
 #include <limits>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "common/numbers.h"
+#include "common/text.h"
 
 namespace corvalith::engine {
 
 namespace {
-
-std::string_view trim_blanks(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 bool is_leap(int year)
 {
@@ -45,7 +38,8 @@ std::optional<Date> assignment_day(std::string_view column, std::string_view tex
 {
     if (own)
         return own->date();
-    if (!trim_blanks(text).empty())
+    // Spaces, tabs and line ends around nothing are an empty date; any other text, a form feed included, is not.
+    if (!trim_blanks(text, " \t\r\n").empty())
         throw UserError(std::string(column) + " '" + std::string(text) + "' is not a date");
     if (early)
         return early->date();

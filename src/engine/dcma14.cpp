@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "common/numbers.h"
+#include "common/text.h"
 
 namespace corvalith::engine {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // Only these two forms count as a data date; a value with seconds or anything else is passed over.
 std::optional<DateTime> read_data_date(std::string_view text)
 {
-    text = trimmed(text);
+    text = trim_blanks(text);
     if (auto value = parse_datetime(text, "%Y-%m-%d %H:%M"))
         return value;
     return parse_datetime(text, "%Y-%m-%d");
@@ -64,9 +65,11 @@ std::array<double, DCMA_CHECK_COUNT + 1> merge_weights(const Doc& given)
 
 }  // namespace
 
-DCMA14Engine::DCMA14Engine(const ScheduleReader& reader, const Doc& thresholds, const Doc& weights)
+DCMA14Engine::DCMA14Engine(const ScheduleReader& reader, WarningSink& warnings, const Doc& thresholds,
+                           const Doc& weights)
     : _reader(reader),
-      _thresholds(merge_over(DEFAULTS, thresholds, "DCMA thresholds")),
+      _warnings(&warnings),
+      _thresholds(merge_over(DCMA_DEFAULTS, thresholds, "DCMA thresholds")),
       _weights(merge_weights(weights)),
       _data_date(find_data_date(reader)),
       _calendars(reader),

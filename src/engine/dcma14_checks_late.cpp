@@ -54,8 +54,8 @@ Doc DCMA14Engine::_check_invalid_dates() const
         try {
             _add_invalid_date_entries(activity, flagged);
         } catch (const std::exception& e) {
-            DEFAULT_SINK.add("dcma14 #9", "Skipped activity in date check: " + failure_kind(e) + ": " + e.what(),
-                             activity.task_code.empty() ? std::string_view("?") : activity.task_code);
+            _warnings->add("dcma14 #9", "Skipped activity in date check: " + failure_kind(e) + ": " + e.what(),
+                           activity.task_code.empty() ? std::string_view("?") : activity.task_code);
         }
     }
     return make_check("check", 9,

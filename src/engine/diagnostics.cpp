@@ -8,8 +8,6 @@
 
 namespace corvalith::engine {
 
-WarningSink DEFAULT_SINK;
-
 void WarningSink::add(std::string_view source, std::string_view message, std::string_view item)
 {
     std::string line = "[" + std::string(source) + "] " + std::string(message);

@@ -11,7 +11,8 @@
 #include "common/doc.h"
 #include "engine/parser.h"
 
-// Warnings about single records that were skipped, so one bad record never ends an analysis.
+// Warnings about single records that were skipped, so one bad record never ends an analysis. Every analysis run owns
+// its sink and hands it to the reader and the engines that warn; there is no shared one.
 namespace corvalith::engine {
 
 class WarningSink {
@@ -30,21 +31,18 @@ private:
     std::deque<std::string> _lines;
 };
 
-// The process-wide sink every engine and the analysis run use.
-extern WarningSink DEFAULT_SINK;
-
 // The name of a failure's kind, as shown in warnings ("UserError", "invalid_argument").
 std::string failure_kind(const std::exception& e);
 
-// Runs `operation`; a failure is added to the sink as "{kind}: {message}" and an empty result is returned instead.
+// Runs `operation`; a failure is added to `warnings` as "{kind}: {message}" and an empty result is returned instead.
 template <typename Fn>
-auto guarded(std::string_view source, Fn&& operation, WarningSink* sink = nullptr) -> decltype(operation())
+auto guarded(std::string_view source, Fn&& operation, WarningSink& warnings) -> decltype(operation())
 {
     using Result = decltype(operation());
     try {
         return operation();
     } catch (const std::exception& e) {
-        (sink ? *sink : DEFAULT_SINK).add(source, failure_kind(e) + ": " + e.what());
+        warnings.add(source, failure_kind(e) + ": " + e.what());
         if constexpr (!std::is_void_v<Result>)
             return Result{};
     }
@@ -60,17 +58,16 @@ std::string item_label(const T&, std::size_t index)
 }
 
 // Hands each item to `handle` in order; when handling one fails, adds "Skipped: {kind}: {message}" with the item's
-// label and goes on with the next.
+// label to `warnings` and goes on with the next.
 template <typename Range, typename Fn>
-void safe_iter(const Range& items, std::string_view source, Fn&& handle, WarningSink* sink = nullptr)
+void safe_iter(const Range& items, std::string_view source, Fn&& handle, WarningSink& warnings)
 {
     std::size_t index = 0;
     for (const auto& item : items) {
         try {
             handle(item);
         } catch (const std::exception& e) {
-            (sink ? *sink : DEFAULT_SINK).add(source, "Skipped: " + failure_kind(e) + ": " + e.what(),
-                                              item_label(item, index));
+            warnings.add(source, "Skipped: " + failure_kind(e) + ": " + e.what(), item_label(item, index));
         }
         ++index;
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/numbers.h"
+#include "common/text.h"
 #include "engine/check_records.h"
 #include "engine/dcma14.h"
 #include "engine/statistics.h"
@@ -93,17 +94,23 @@ int whole_percent(int part, int whole)
 
 bool is_zero_duration_task(const Activity& activity)
 {
-    const std::string_view type = activity.task_type ? trimmed(*activity.task_type) : std::string_view();
+    const std::string_view type = activity.task_type ? trim_blanks(*activity.task_type) : std::string_view();
     if (type == "TT_Mile" || type == "TT_FinMile" || type == "TT_LOE")
         return false;
     return !activity.target_drtn_hr_cnt || *activity.target_drtn_hr_cnt == 0.0;
+}
+
+Doc own_dcma(const ScheduleReader& reader, const Doc& thresholds)
+{
+    WarningSink unused;   // the practices read the checks only
+    return DCMA14Engine(reader, unused, thresholds).run();
 }
 
 }  // namespace
 
 GAOAssessment::GAOAssessment(const ScheduleReader& reader, const Doc& thresholds, Doc dcma, Doc stats)
     : _reader(reader),
-      _own_dcma(dcma.is_null() ? DCMA14Engine(reader, thresholds).run() : std::move(dcma)),
+      _own_dcma(dcma.is_null() ? own_dcma(reader, thresholds) : std::move(dcma)),
       _own_stats(stats.is_null() ? compute_statistics(reader) : std::move(stats)),
       _dcma(_own_dcma),
       _stats(_own_stats),

@@ -32,7 +32,8 @@ inline constexpr std::size_t GAO_FLAGGED_LIMIT = 200;
 class GAOAssessment {
 public:
     // A null `dcma` runs DCMA14Engine on the reader with `thresholds` and the default weights; a null `stats` runs
-    // compute_statistics. An analysis run passes both results of the same run.
+    // compute_statistics. An analysis run passes both results of the same run; the GAO view has no warnings of its
+    // own, so a caller that wants DCMA's skip warnings runs DCMA itself and passes its result.
     explicit GAOAssessment(const ScheduleReader& reader, const Doc& thresholds = Doc(), Doc dcma = Doc(),
                            Doc stats = Doc());
     // Reads the DCMA result and the statistics where they lie instead of keeping copies (a large schedule's DCMA

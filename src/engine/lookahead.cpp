@@ -1,5 +1,6 @@
 #include "engine/lookahead.h"
 
+#include "common/text.h"
 #include "engine/analysis.h"
 #include "engine/check_records.h"
 #include "engine/dcma14.h"
@@ -16,7 +17,7 @@ Date lookahead_data_date(const ScheduleReader& reader)
     for (const Project& project : reader.projects()) {
         if (!project.last_recalc_date)
             continue;
-        if (const auto value = parse_p6_datetime(trimmed(*project.last_recalc_date)))
+        if (const auto value = parse_p6_datetime(trim_blanks(*project.last_recalc_date)))
             return value->date();
     }
     return now_local().date();
@@ -33,7 +34,7 @@ bool active_in_window(const Activity& activity, Date start, Date end)
     return !(last < start) && !(end < first);
 }
 
-Doc apply_lookahead(const ScheduleReader& reader, const Doc& settings, int days)
+Doc apply_lookahead(const ScheduleReader& reader, const Doc& settings, int days, WarningSink& warnings)
 {
     const Date start = lookahead_data_date(reader);
     const Date end = start.plus_days(days);
@@ -41,10 +42,10 @@ Doc apply_lookahead(const ScheduleReader& reader, const Doc& settings, int days)
         reader.filtered([&](const Activity& activity) { return active_in_window(activity, start, end); });
 
     Doc result = object_with_room(9);
-    result["dcma"] = DCMA14Engine(window, settings_group(settings, "dcma")).run();
+    result["dcma"] = DCMA14Engine(window, warnings, settings_group(settings, "dcma")).run();
     result["sq"] = ScheduleQualityEngine(window, settings_group(settings, "sq")).run();
     result["stats"] = compute_statistics(window);
-    result["manpower"] = build_manpower(window, settings_group(settings, "manpower"));
+    result["manpower"] = build_manpower(window, warnings, settings_group(settings, "manpower"));
     result["lookahead_window_days"] = days;
     result["lookahead_window_start"] = start.iso();
     result["lookahead_window_end"] = end.iso();

@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/doc.h"
+#include "engine/diagnostics.h"
 #include "engine/parser.h"
 
 // The near-term window of a schedule: the activities active between the data date and N calendar days later, and
@@ -17,8 +18,8 @@ bool active_in_window(const Activity& activity, Date start, Date end);
 
 // {dcma, sq, stats, manpower, lookahead_window_days, lookahead_window_start, lookahead_window_end,
 //  activity_count_total, activity_count_window}. DCMA runs with the `dcma` thresholds and equal weights, SQ with
-// `sq`, manpower with `manpower`. Engine failures propagate.
-Doc apply_lookahead(const ScheduleReader& reader, const Doc& settings, int days);
+// `sq`, manpower with `manpower`; their skip warnings go to `warnings`. Engine failures propagate.
+Doc apply_lookahead(const ScheduleReader& reader, const Doc& settings, int days, WarningSink& warnings);
 
 // The bundle the views show with a window active: `bundle` with every key of `window` laid over it and `phase` kept
 // from the whole schedule. Pass the documents with std::move when they are not needed afterwards: nothing is copied.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "common/numbers.h"
 #include "engine/calendars.h"
 #include "engine/daily_curve.h"
@@ -36,19 +36,8 @@ struct Draft {
     std::string label;
 };
 
-Doc thresholds_in_force(const Doc& settings)
-{
-    Doc merged = MANPOWER_DEFAULTS;
-    if (settings.is_null())
-        return merged;
-    if (!settings.is_object())
-        throw UserError("Manpower settings must be a JSON object, not " + dump_json(settings, -1));
-    for (const auto& [key, value] : settings.items())
-        merged[key] = value;
-    return merged;
-}
-
-double threshold_number(const Doc& thresholds, const char* key)
+// Manpower thresholds name their group in the message, unlike the shared threshold_number.
+double manpower_number(const Doc& thresholds, const char* key)
 {
     const Doc& value = thresholds.at(key);
     if (value.is_boolean())
@@ -61,7 +50,7 @@ double threshold_number(const Doc& thresholds, const char* key)
 // The whole part of a count of days (7.9 -> 7), kept within what any curve can hold.
 std::int64_t whole_days(const Doc& thresholds, const char* key)
 {
-    const double value = threshold_number(thresholds, key);
+    const double value = manpower_number(thresholds, key);
     if (std::isnan(value))
         throw UserError(std::string("Manpower threshold ") + key + " must be a number, not nan");
     return static_cast<std::int64_t>(std::trunc(std::clamp(value, -1e12, 1e12)));
@@ -70,14 +59,14 @@ std::int64_t whole_days(const Doc& thresholds, const char* key)
 Limits read_limits(const Doc& thresholds)
 {
     Limits limits;
-    limits.spike_ratio = threshold_number(thresholds, "spike_ratio");
+    limits.spike_ratio = manpower_number(thresholds, "spike_ratio");
     limits.spike_window = std::max<std::int64_t>(2, whole_days(thresholds, "spike_window"));
-    limits.drop_pct = threshold_number(thresholds, "drop_pct");
-    limits.min_drop_baseline = threshold_number(thresholds, "min_drop_baseline");
+    limits.drop_pct = manpower_number(thresholds, "drop_pct");
+    limits.min_drop_baseline = manpower_number(thresholds, "min_drop_baseline");
     // An empty cap means no cap.
     const Doc& cap = thresholds.at("max_crew");
     const bool no_cap = cap.is_null() || (cap.is_string() && cap.get_ref<const std::string&>().empty());
-    limits.max_crew = no_cap ? 0.0 : threshold_number(thresholds, "max_crew");
+    limits.max_crew = no_cap ? 0.0 : manpower_number(thresholds, "max_crew");
     limits.overload_min_days = whole_days(thresholds, "overload_min_days");
     limits.gap_min_days = whole_days(thresholds, "gap_min_days");
     return limits;
@@ -116,7 +105,8 @@ void add_labour(const Activity& activity, const Assignment& assignment, SeriesNa
 
 // Every RT_Labor assignment of the reader's activities, in order. A failure of the assignment lookup itself is not
 // one bad record and ends the run.
-void collect_labour(const ScheduleReader& reader, SeriesNames& resources, DailySpreader& spreader)
+void collect_labour(const ScheduleReader& reader, SeriesNames& resources, DailySpreader& spreader,
+                    WarningSink& warnings)
 {
     for (const auto& activity : reader.activities()) {
         for (const auto& assignment : reader.assignments(activity.task_id)) {
@@ -125,8 +115,8 @@ void collect_labour(const ScheduleReader& reader, SeriesNames& resources, DailyS
             try {
                 add_labour(activity, assignment, resources, spreader);
             } catch (const std::exception& e) {
-                DEFAULT_SINK.add("manpower", "Skipped resource assignment: " + failure_kind(e) + ": " + e.what(),
-                                 activity.task_code.empty() ? activity.task_id : activity.task_code);
+                warnings.add("manpower", "Skipped resource assignment: " + failure_kind(e) + ": " + e.what(),
+                             activity.task_code.empty() ? activity.task_id : activity.task_code);
             }
         }
     }
@@ -329,15 +319,15 @@ Doc empty_result(Doc thresholds)
 
 } // namespace
 
-Doc build_manpower(const ScheduleReader& reader, const Doc& settings)
+Doc build_manpower(const ScheduleReader& reader, WarningSink& warnings, const Doc& settings)
 {
-    Doc thresholds = thresholds_in_force(settings);
+    Doc thresholds = merge_over(MANPOWER_DEFAULTS, settings, "Manpower settings");
     const Limits limits = read_limits(thresholds);
     const double hours_per_day = default_hours_per_day(reader);
 
     SeriesNames resources;
     DailySpreader spreader;
-    collect_labour(reader, resources, spreader);
+    collect_labour(reader, resources, spreader, warnings);
     if (spreader.empty())
         return empty_result(std::move(thresholds));
     spreader.spread(resources.names().size());

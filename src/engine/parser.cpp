@@ -2,15 +2,18 @@
 
 #include <unordered_set>
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "engine/diagnostics.h"
+#include "xer/cells.h"
+#include "xer/decoding.h"
 
 namespace corvalith::engine {
 namespace {
 
-using risk::XerColumns;
-using risk::XerRow;
-using risk::XerTable;
+using xer::XerColumns;
+using xer::XerRow;
+using xer::XerTable;
 
 const std::set<std::string> READER_TABLES = {"PROJECT", "CALENDAR", "TASK", "TASKPRED", "TASKRSRC", "RSRC", "PROJWBS"};
 
@@ -22,14 +25,14 @@ std::optional<std::string_view> non_empty(std::optional<std::string_view> value)
 }
 
 template <typename Fn>
-void for_rows(const risk::XerTables& tables, std::string_view name, Fn&& fn)
+void for_rows(const xer::XerTables& tables, std::string_view name, Fn&& fn)
 {
     if (const XerTable* table = tables.find(name))
         for (const XerRow row : *table)
             fn(row);
 }
 
-std::vector<Project> read_projects(const risk::XerTables& tables)
+std::vector<Project> read_projects(const xer::XerTables& tables)
 {
     std::vector<Project> out;
     XerColumns c({"proj_id", "proj_short_name", "clndr_id", "last_recalc_date", "plan_start_date", "plan_end_date",
@@ -41,7 +44,7 @@ std::vector<Project> read_projects(const risk::XerTables& tables)
     return out;
 }
 
-std::vector<Activity> read_activities(const risk::XerTables& tables)
+std::vector<Activity> read_activities(const xer::XerTables& tables)
 {
     std::vector<Activity> out;
     if (const XerTable* table = tables.find("TASK"))
@@ -54,28 +57,28 @@ std::vector<Activity> read_activities(const risk::XerTables& tables)
         out.push_back(Activity{
             c.value(row, 0), c.value(row, 1), c.value(row, 2), c.value(row, 3), c.value(row, 4), c.value(row, 5),
             non_empty(c.get(row, 6)), non_empty(c.get(row, 7)), non_empty(c.get(row, 8)),
-            risk::_num_opt(c.get(row, 9)), risk::_num_opt(c.get(row, 10)), risk::_num_opt(c.get(row, 11)),
-            risk::_num_opt(c.get(row, 12)),
-            risk::_date(c.get(row, 13)), risk::_date(c.get(row, 14)), risk::_date(c.get(row, 15)),
-            risk::_date(c.get(row, 16)), risk::_date(c.get(row, 17)), risk::_date(c.get(row, 18)),
-            risk::_date(c.get(row, 19)), risk::_date(c.get(row, 20)), risk::_date(c.get(row, 21)), row});
+            xer::optional_number_cell(c.get(row, 9)), xer::optional_number_cell(c.get(row, 10)), xer::optional_number_cell(c.get(row, 11)),
+            xer::optional_number_cell(c.get(row, 12)),
+            xer::date_cell(c.get(row, 13)), xer::date_cell(c.get(row, 14)), xer::date_cell(c.get(row, 15)),
+            xer::date_cell(c.get(row, 16)), xer::date_cell(c.get(row, 17)), xer::date_cell(c.get(row, 18)),
+            xer::date_cell(c.get(row, 19)), xer::date_cell(c.get(row, 20)), xer::date_cell(c.get(row, 21)), row});
     });
     return out;
 }
 
-std::vector<Relationship> read_relationships(const risk::XerTables& tables)
+std::vector<Relationship> read_relationships(const xer::XerTables& tables)
 {
     std::vector<Relationship> out;
     if (const XerTable* table = tables.find("TASKPRED"))
         out.reserve(table->size());
     XerColumns c({"task_id", "pred_task_id", "pred_type", "lag_hr_cnt"});
     for_rows(tables, "TASKPRED", [&](const XerRow& row) {
-        out.push_back(Relationship{c.value(row, 0), c.value(row, 1), c.value(row, 2), risk::_num_opt(c.get(row, 3)), row});
+        out.push_back(Relationship{c.value(row, 0), c.value(row, 1), c.value(row, 2), xer::optional_number_cell(c.get(row, 3)), row});
     });
     return out;
 }
 
-std::vector<Calendar> read_calendars(const risk::XerTables& tables)
+std::vector<Calendar> read_calendars(const xer::XerTables& tables)
 {
     std::vector<Calendar> out;
     XerColumns c({"clndr_id", "clndr_name", "day_hr_cnt", "default_flag"});
@@ -85,7 +88,7 @@ std::vector<Calendar> read_calendars(const risk::XerTables& tables)
     return out;
 }
 
-std::vector<WbsElement> read_wbs(const risk::XerTables& tables)
+std::vector<WbsElement> read_wbs(const xer::XerTables& tables)
 {
     std::vector<WbsElement> out;
     XerColumns c({"wbs_id", "wbs_name", "parent_wbs_id", "proj_id", "wbs_short_name"});
@@ -99,7 +102,7 @@ struct ResourceInfo {
     std::string_view type, name;
 };
 
-std::unordered_map<std::string_view, ResourceInfo> read_resources(const risk::XerTables& tables)
+std::unordered_map<std::string_view, ResourceInfo> read_resources(const xer::XerTables& tables)
 {
     std::unordered_map<std::string_view, ResourceInfo> out;
     XerColumns c({"rsrc_id", "rsrc_type", "rsrc_name", "rsrc_short_name"});
@@ -110,7 +113,7 @@ std::unordered_map<std::string_view, ResourceInfo> read_resources(const risk::Xe
     return out;
 }
 
-std::vector<Assignment> read_assignments(const risk::XerTables& tables)
+std::vector<Assignment> read_assignments(const xer::XerTables& tables)
 {
     const auto resources = read_resources(tables);
     std::vector<Assignment> out;
@@ -125,10 +128,10 @@ std::vector<Assignment> read_assignments(const risk::XerTables& tables)
         if (type.empty() && resource != resources.end())
             type = resource->second.type;
         const std::string_view start = c.value(row, 6), end = c.value(row, 7);
-        out.push_back(Assignment{c.value(row, 0), rsrc_id, risk::_num_opt(c.get(row, 2)),
-                                 risk::_num_opt(c.get(row, 3)), risk::_num_opt(c.get(row, 4)), type,
+        out.push_back(Assignment{c.value(row, 0), rsrc_id, xer::optional_number_cell(c.get(row, 2)),
+                                 xer::optional_number_cell(c.get(row, 3)), xer::optional_number_cell(c.get(row, 4)), type,
                                  resource != resources.end() ? resource->second.name : std::string_view{}, start, end,
-                                 risk::_date(start), risk::_date(end), row});
+                                 xer::date_cell(start), xer::date_cell(end), row});
     });
     return out;
 }
@@ -137,7 +140,7 @@ std::vector<Assignment> read_assignments(const risk::XerTables& tables)
 
 ScheduleReader::ScheduleReader()
     : _data(std::make_shared<const Data>(
-          Data{std::make_shared<const risk::XerTables>(), {}, {}, {}, {}, {}, index_assignments({})}))
+          Data{std::make_shared<const xer::XerTables>(), {}, {}, {}, {}, {}, index_assignments({})}))
 {
 }
 
@@ -181,7 +184,7 @@ std::shared_ptr<const ScheduleReader::AssignmentIndex> ScheduleReader::index_ass
 
 ScheduleReader ScheduleReader::from_text(std::string text)
 {
-    auto tables = std::make_shared<const risk::XerTables>(risk::read_xer_tables(std::move(text), &READER_TABLES));
+    auto tables = std::make_shared<const xer::XerTables>(xer::read_xer_tables(std::move(text), &READER_TABLES));
     auto data = std::make_shared<Data>();
     data->tables = tables;
     data->projects = read_projects(*tables);
@@ -222,7 +225,7 @@ ScheduleReader ScheduleReader::filtered(const std::function<bool(const Activity&
     return ScheduleReader(std::move(data));
 }
 
-ScheduleReader parse_xer(const std::filesystem::path& path)
+ScheduleReader parse_xer(const std::filesystem::path& path, WarningSink& warnings)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -230,12 +233,12 @@ ScheduleReader parse_xer(const std::filesystem::path& path)
     try {
         // Room for the few bytes that grow when a Windows-1252 export is re-encoded as UTF-8.
         const auto size = std::filesystem::file_size(path, ec);
-        std::string text = risk::_decode(read_file_bytes(path, ec ? 0 : size / 32 + 4096));
+        std::string text = xer::decode(read_file_bytes(path, ec ? 0 : size / 32 + 4096));
         if (text.find("%T") == std::string::npos)
             throw UserError("Not a Primavera P6 XER export (no tables found): " + path.string());
         return ScheduleReader::from_text(std::move(text));
     } catch (const std::exception& e) {
-        DEFAULT_SINK.add("parser", "Reader raised " + failure_kind(e) + ": " + e.what(), path.filename().string());
+        warnings.add("parser", "Reader raised " + failure_kind(e) + ": " + e.what(), path.filename().string());
         throw;
     }
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "risk/parser_xer.h"
+#include "xer/tables.h"
 
 // The loaded schedule the engines query: projects, activities, relationships, calendars, WBS elements and the
 // resource assignments of each activity, rows in file order. Text fields are views into the file's text, which the
@@ -21,7 +21,7 @@ struct Project {
     std::string_view proj_id, proj_short_name, clndr_id;
     // The file's date text; absent when the field is empty.
     std::optional<std::string_view> last_recalc_date, plan_start_date, plan_end_date, scd_end_date;
-    risk::XerRow row;       // any other column
+    xer::XerRow row;       // any other column
 };
 
 struct Activity {
@@ -31,7 +31,7 @@ struct Activity {
     std::optional<double> phys_complete_pct;
     std::optional<DateTime> early_start_date, early_end_date, late_start_date, late_end_date;
     std::optional<DateTime> act_start_date, act_end_date, target_start_date, target_end_date, cstr_date;
-    risk::XerRow row;
+    xer::XerRow row;
 };
 
 struct Relationship {
@@ -39,12 +39,12 @@ struct Relationship {
     std::string_view pred_task_id;   // the predecessor
     std::string_view pred_type;      // as read ("PR_FS", ...; may be empty)
     std::optional<double> lag_hr_cnt;
-    risk::XerRow row;
+    xer::XerRow row;
 };
 
 struct Calendar {
     std::string_view clndr_id, clndr_name, day_hr_cnt, default_flag;
-    risk::XerRow row;
+    xer::XerRow row;
 };
 
 struct Assignment {
@@ -55,12 +55,12 @@ struct Assignment {
     // Dates as read, and their values. A non-empty text that is no date has no value.
     std::string_view target_start_text, target_end_text;
     std::optional<DateTime> target_start_date, target_end_date;
-    risk::XerRow row;
+    xer::XerRow row;
 };
 
 struct WbsElement {
     std::string_view wbs_id, wbs_name, parent_wbs_id, proj_id, wbs_short_name;
-    risk::XerRow row;
+    xer::XerRow row;
 };
 
 class ScheduleReader {
@@ -85,12 +85,12 @@ public:
     ScheduleReader filtered(const std::function<bool(const Activity&)>& keep) const;
 
     // The tables the reader was built from (for columns the collections do not carry).
-    const risk::XerTables& tables() const { return *_data->tables; }
+    const xer::XerTables& tables() const { return *_data->tables; }
 
 private:
     struct AssignmentIndex;
     struct Data {
-        std::shared_ptr<const risk::XerTables> tables;
+        std::shared_ptr<const xer::XerTables> tables;
         std::vector<Project> projects;
         std::vector<Activity> activities;
         std::vector<Relationship> relationships;
@@ -108,8 +108,10 @@ private:
     std::shared_ptr<const Data> _data;
 };
 
+class WarningSink;
+
 // Loads one XER file. Throws UserError "XER file not found: {path}" when the path is not an existing file; a file
-// that cannot be read adds a "parser" warning to DEFAULT_SINK and the failure reaches the caller.
-ScheduleReader parse_xer(const std::filesystem::path& path);
+// that cannot be read adds a "parser" warning to `warnings` and the failure reaches the caller.
+ScheduleReader parse_xer(const std::filesystem::path& path, WarningSink& warnings);
 
 }  // namespace corvalith::engine

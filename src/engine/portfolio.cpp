@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/numbers.h"
+#include "common/text.h"
 #include "engine/analysis.h"
 #include "engine/check_records.h"
 #include "engine/cost.h"
@@ -58,7 +59,7 @@ Doc metric_number(const Doc& dcma, int check_number)
         const std::string text = metric.is_string() ? metric.get<std::string>() : metric.dump();   // null: "null"
         if (metric.is_number())
             number = metric.get<double>();
-        else if (!parse_number(trimmed(text), number))
+        else if (!parse_number(trim_blanks(text), number))
             return Doc();
         return std::isfinite(number) ? Doc(number) : Doc();
     }
@@ -125,14 +126,13 @@ Doc summary_row(const std::filesystem::path& path, const Doc& dcma, const Doc& s
 }
 
 // The cost curve only contributes its total: when it fails, the row still stands with 0.0 and the sink says why.
-double total_cost_of(const ScheduleReader& reader, const std::filesystem::path& path)
+double total_cost_of(const ScheduleReader& reader, const std::filesystem::path& path, WarningSink& warnings)
 {
     try {
-        return number_or(member(build_cost(reader), "total_cost"), 0.0);
+        return number_or(member(build_cost(reader, warnings), "total_cost"), 0.0);
     } catch (const std::exception& e) {
-        DEFAULT_SINK.add("portfolio", "Cost curve failed, total cost taken as 0.0: " + failure_kind(e) + ": " +
-                                          e.what(),
-                         path.string());
+        warnings.add("portfolio", "Cost curve failed, total cost taken as 0.0: " + failure_kind(e) + ": " + e.what(),
+                     path.string());
         return 0.0;
     }
 }
@@ -146,7 +146,7 @@ std::optional<Date> portfolio_date(const Doc& value)
     const std::string& raw = value.get_ref<const std::string&>();
     if (raw.empty() || raw == NO_VALUE || raw == "N/A" || raw == "None")
         return std::nullopt;
-    const std::string text = first_chars(trimmed(raw), 19);
+    const std::string text = first_chars(trim_blanks(raw), 19);
     for (const std::string_view pattern : {"%Y-%m-%d", "%Y-%m-%d %H:%M:%S", "%m/%d/%Y"})
         if (const auto parsed = parse_datetime(text, pattern))
             return parsed->date();
@@ -155,14 +155,15 @@ std::optional<Date> portfolio_date(const Doc& value)
     return std::nullopt;
 }
 
-Doc analyze_for_portfolio(const std::filesystem::path& path, const Doc& settings)
+Doc analyze_for_portfolio(const std::filesystem::path& path, const Doc& settings, WarningSink& warnings)
 {
-    const ScheduleReader reader = parse_xer(path);
+    const ScheduleReader reader = parse_xer(path, warnings);
     const Doc dcma =
-        DCMA14Engine(reader, settings_group(settings, "dcma"), settings_group(settings, "dcma_weights")).run();
+        DCMA14Engine(reader, warnings, settings_group(settings, "dcma"), settings_group(settings, "dcma_weights"))
+            .run();
     const Doc sq = ScheduleQualityEngine(reader, settings_group(settings, "sq")).run();
     const Doc stats = compute_statistics(reader);
-    const double total_cost = total_cost_of(reader, path);
+    const double total_cost = total_cost_of(reader, path, warnings);
     return summary_row(path, dcma, sq, stats, total_cost, now_local().date());
 }
 
@@ -197,7 +198,7 @@ Doc portfolio_aggregates(const Doc& rows)
     return aggregates;
 }
 
-Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& settings,
+Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& settings, WarningSink& warnings,
                     const PortfolioProgress& progress)
 {
     std::vector<Doc> rows;
@@ -207,7 +208,7 @@ Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& 
     for (const std::filesystem::path& path : paths) {
         std::string name;
         try {
-            Doc row = analyze_for_portfolio(path, settings);
+            Doc row = analyze_for_portfolio(path, settings, warnings);
             name = row["name"].get<std::string>();
             rows.push_back(std::move(row));
         } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 
 #include "common/dates.h"
 #include "common/doc.h"
+#include "engine/diagnostics.h"
 
 // The portfolio roll-up: many schedules, each distilled into one small summary row, with portfolio-wide aggregates
 // and the files that could not be analysed. Only the rows are kept, never the full results.
@@ -28,13 +29,13 @@ using PortfolioProgress = std::function<void(int done, int total, const std::str
 // sq_score, bei, cpli, finish, finish_variance_days, pct_complete, activity_count, relationship_count, total_cost,
 // near_critical_count, dcma_passed, dcma_failed, error}. `settings` is the whole settings document (null: the
 // defaults). Staleness is measured against today's local date (now_local). A failing cost curve alone gives a
-// total_cost of 0.0 and a "portfolio" warning; any other failure propagates.
-Doc analyze_for_portfolio(const std::filesystem::path& path, const Doc& settings);
+// total_cost of 0.0 and a "portfolio" warning; any other failure propagates. Warnings go to `warnings`.
+Doc analyze_for_portfolio(const std::filesystem::path& path, const Doc& settings, WarningSink& warnings);
 
 // Analyses every path in order: {projects, aggregates, errors}. Rows are sorted by dcma_score, worst first (equal
 // scores keep the input order); a file that fails adds {path, error} to `errors` and the run goes on. A failure of
-// `progress` itself ends the run and propagates.
-Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& settings,
+// `progress` itself ends the run and propagates. The warnings of every file go to `warnings`, in file order.
+Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& settings, WarningSink& warnings,
                     const PortfolioProgress& progress = {});
 
 // {count, avg_dcma, avg_sq, total_activities, total_cost, stale_count, at_risk_count, worst_name, worst_dcma} over

@@ -4,22 +4,11 @@
 #include "engine/calendars.h"
 #include "engine/check_records.h"
 #include "engine/parser.h"
+#include "engine/thresholds.h"
 
 // The nine Schedule Quality checks: logic density, critical share, insufficient detail and merge hotspots beside four
 // DCMA measures judged against their own thresholds; one unweighted quality score.
 namespace corvalith::engine {
-
-inline const Doc SQ_DEFAULTS = {
-    {"missing_logic_pct", 0.05},
-    {"logic_density_min", 2},
-    {"logic_density_max", 4},
-    {"critical_pct_max", 0.15},
-    {"critical_pct_min", 0.05},
-    {"constraint_pct", 0.05},
-    {"insufficient_detail_pct", 0.1},
-    {"lag_pct", 0.05},
-    {"merge_hotspot_preds", 3},
-};
 
 inline constexpr int SQ_CHECK_COUNT = 9;
 

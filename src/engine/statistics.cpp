@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/numbers.h"
+#include "common/text.h"
 #include "engine/calendars.h"
 #include "engine/check_records.h"
 
@@ -69,17 +70,17 @@ Counts count_types(const ScheduleReader& reader)
 {
     Counts counts;
     for (const auto& activity : reader.activities()) {
-        const std::string_view type = activity.task_type ? trimmed(*activity.task_type) : std::string_view{};
+        const std::string_view type = activity.task_type ? trim_blanks(*activity.task_type) : std::string_view{};
         counts.tasks += type == "TT_Task";
         counts.milestones += type == "TT_Mile" || type == "TT_FinMile";
         counts.loe += type == "TT_LOE";
-        const std::string_view status = activity.status_code ? trimmed(*activity.status_code) : std::string_view{};
+        const std::string_view status = activity.status_code ? trim_blanks(*activity.status_code) : std::string_view{};
         counts.not_started += status == "TK_NotStart";
         counts.in_progress += status == "TK_Active";
         counts.complete += status == "TK_Complete";
     }
     for (const auto& relationship : reader.relationships()) {
-        const std::string_view type = trimmed(relationship.pred_type);
+        const std::string_view type = trim_blanks(relationship.pred_type);
         counts.fs += type == "PR_FS";
         counts.ss += type == "PR_SS";
         counts.ff += type == "PR_FF";

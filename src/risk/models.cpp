@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "common/numbers.h"
 
 namespace corvalith::risk {

@@ -11,11 +11,14 @@
 #include <random>
 #include <thread>
 
-#include "common/files.h"
+#include "common/check.h"
+#include "common/errors.h"
 #include "common/numbers.h"
 #include "risk/config.h"
+#include "risk/cpm_engine.h"
 #include "risk/network_passes.h"
 #include "risk/random_draws.h"
+#include "risk/workdays.h"
 
 namespace corvalith::risk {
 namespace {
@@ -314,7 +317,10 @@ void dispatch(int tile, const Plan& plan, int threads, std::vector<BlockSums>& b
     case 32: run_blocks<32>(plan, threads, blocks, totals, out); break;
     case 64: run_blocks<64>(plan, threads, blocks, totals, out); break;
     case 128: run_blocks<128>(plan, threads, blocks, totals, out); break;
-    default: run_blocks<256>(plan, threads, blocks, totals, out); break;
+    default:
+        CORVALITH_ASSERT(tile == 256);   // tiles are powers of two up to 256
+        run_blocks<256>(plan, threads, blocks, totals, out);
+        break;
     }
 }
 

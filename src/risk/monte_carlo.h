@@ -8,7 +8,7 @@
 
 #include "common/dates.h"
 #include "common/doc.h"
-#include "risk/cpm_engine.h"
+#include "risk/logic_graph.h"
 #include "risk/models.h"
 
 // The Monte Carlo simulation: every iteration samples the simulated activities' durations from their three-point

@@ -8,10 +8,10 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
-#include "risk/cpm_engine.h"
 #include "risk/risk_estimator.h"
 #include "risk/statistics.h"
 #include "risk/trade_detector.h"
+#include "risk/workdays.h"
 
 namespace corvalith::risk {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 #include <pugixml.hpp>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "common/numbers.h"
-#include "risk/parser_xer.h"
+#include "common/text.h"
 #include "risk/xer_schedule.h"
 
 namespace corvalith::risk {
@@ -23,22 +23,12 @@ std::string_view local_name(const pugi::xml_node& node)
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-std::string_view trim(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The trimmed text of the first direct child named `name`; empty when there is none.
 std::string_view field(const pugi::xml_node& node, std::string_view name)
 {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element && local_name(child) == name)
-            return trim(child.child_value());
+            return trim_blanks(child.child_value());
     return {};
 }
 
@@ -57,7 +47,7 @@ std::string_view attribute(const pugi::xml_node& node, std::string_view name)
         if (colon != std::string_view::npos)
             attribute_name = attribute_name.substr(colon + 1);
         if (attribute_name == name)
-            return trim(a.value());
+            return trim_blanks(a.value());
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "risk/parser_xml.h"
 #include "risk/xer_schedule.h"

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "common/files.h"
+#include "common/check.h"
+#include "common/errors.h"
 #include "common/numbers.h"
 #include "common/string_map.h"
 #include "risk/config.h"
@@ -102,6 +103,7 @@ RiskEstimate estimate_activity(const Activity& activity, double pess_modifier, c
         row = table.find(DEFAULT_TRADE);
     if (row == nullptr)
         row = default_factors().find(DEFAULT_TRADE);
+    CORVALITH_ASSERT(row != nullptr);   // the factory table has a DEFAULT row
 
     const double m = activity.remaining_days;
     double o = m * row->optimistic;

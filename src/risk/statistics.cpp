@@ -5,10 +5,12 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "common/check.h"
 #include "common/numbers.h"
 #include "common/string_map.h"
 #include "risk/cpm_engine.h"
 #include "risk/trade_detector.h"
+#include "risk/workdays.h"
 
 namespace corvalith::risk {
 namespace {
@@ -173,8 +175,7 @@ RiskStatistics compute_statistics(const Schedule& schedule, const SimulationResu
 {
     RiskStatistics stats;
     const std::vector<double>& finishes = simulation.finish_offsets;
-    if (finishes.empty())
-        throw std::invalid_argument("statistics of a simulation without iterations");
+    CORVALITH_ASSERT(!finishes.empty());   // simulate() refuses fewer than one iteration
     const std::optional<DateTime>& data_date = simulation.data_date;
     const Calendar& calendar = simulation.calendar;
     auto date_of = [&](double offset) -> std::optional<DateTime> {

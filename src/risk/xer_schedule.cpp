@@ -5,9 +5,16 @@
 #include <set>
 
 #include "common/numbers.h"
-#include "risk/parser_xer.h"
+#include "xer/cells.h"
+#include "xer/decoding.h"
+#include "xer/tables.h"
 
 namespace corvalith::risk {
+
+using xer::XerColumns;
+using xer::XerRow;
+using xer::XerTable;
+using xer::XerTables;
 
 namespace {
 
@@ -166,12 +173,12 @@ ProjectInfo build_project(const XerTable* table)
     const XerRow row = table->row(0);
     project.proj_id = std::string(c.value(row, 0));
     project.name = std::string(c.value(row, 1));
-    project.plan_start_date = _date(c.get(row, 2));
-    project.plan_end_date = _date(c.get(row, 3));
-    project.scheduled_finish_date = _date(c.get(row, 4));
-    project.data_date = _date(c.get(row, 5));
+    project.plan_start_date = xer::date_cell(c.get(row, 2));
+    project.plan_end_date = xer::date_cell(c.get(row, 3));
+    project.scheduled_finish_date = xer::date_cell(c.get(row, 4));
+    project.data_date = xer::date_cell(c.get(row, 5));
     if (!project.data_date)
-        project.data_date = _date(c.get(row, 6));
+        project.data_date = xer::date_cell(c.get(row, 6));
     project.default_clndr_id = text_or_absent(c.value(row, 7));
     return project;
 }
@@ -202,16 +209,16 @@ void build_activities(const XerTable* table, Schedule& schedule, double default_
         a.total_float_hr = read_hours_opt(c.get(row, 9));
         a.free_float_hr = read_hours_opt(c.get(row, 10));
         convert_activity_hours(a);
-        a.act_start_date = _date(c.get(row, 11));
-        a.act_end_date = _date(c.get(row, 12));
-        a.early_start_date = _date(c.get(row, 13));
-        a.early_end_date = _date(c.get(row, 14));
-        a.late_start_date = _date(c.get(row, 15));
-        a.late_end_date = _date(c.get(row, 16));
-        a.target_start_date = _date(c.get(row, 17));
-        a.target_end_date = _date(c.get(row, 18));
+        a.act_start_date = xer::date_cell(c.get(row, 11));
+        a.act_end_date = xer::date_cell(c.get(row, 12));
+        a.early_start_date = xer::date_cell(c.get(row, 13));
+        a.early_end_date = xer::date_cell(c.get(row, 14));
+        a.late_start_date = xer::date_cell(c.get(row, 15));
+        a.late_end_date = xer::date_cell(c.get(row, 16));
+        a.target_start_date = xer::date_cell(c.get(row, 17));
+        a.target_end_date = xer::date_cell(c.get(row, 18));
         a.constraint_type = p6_lookup(P6_CONSTRAINT, c.value(row, 19));
-        a.constraint_date = _date(c.get(row, 20));
+        a.constraint_date = xer::date_cell(c.get(row, 20));
         a.wbs_id = text_or_absent(c.value(row, 21));
     }
 }
@@ -325,13 +332,13 @@ CalendarData parse_calendar_data(std::string_view clndr_data)
 
 double read_hours(std::optional<std::string_view> text, double fallback)
 {
-    const double value = _num(text, fallback);
+    const double value = xer::number_cell(text, fallback);
     return std::isfinite(value) ? value : fallback;
 }
 
 std::optional<double> read_hours_opt(std::optional<std::string_view> text)
 {
-    const auto value = _num_opt(text);
+    const auto value = xer::optional_number_cell(text);
     return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
@@ -412,7 +419,7 @@ void finish_schedule(Schedule& schedule, const ActivityKeys& keys, double defaul
 
 Schedule parse_xer(std::string data, std::string_view /*filename*/)
 {
-    const XerTables tables = read_xer_tables(_decode(std::move(data)), &WANTED_TABLES);
+    const XerTables tables = xer::read_xer_tables(xer::decode(std::move(data)), &WANTED_TABLES);
     Schedule schedule;
     schedule.source_format = "xer";
     schedule.project = build_project(tables.find("PROJECT"));

@@ -13,12 +13,11 @@
 #include <unistd.h>
 
 #include "common/doc.h"
+#include "common/errors.h"
 #include "common/files.h"
 #include "config/credentials.h"
 #include "config/settings.h"
-#include "engine/dcma14.h"
-#include "engine/manpower.h"
-#include "engine/schedule_quality.h"
+#include "engine/thresholds.h"
 #include "../doc_keys.h"
 
 using namespace corvalith;
@@ -178,7 +177,7 @@ TEST_F(SettingsStore, DefaultsHoldNineGroupsInOrderWithTheEnginesOwnThresholds)
     const Doc settings = default_settings();
     EXPECT_EQ(keys_of(settings), std::vector<std::string>(SETTINGS_GROUPS.begin(), SETTINGS_GROUPS.end()));
     // Compared as text, so that an integer default does not turn into a float or the other way round.
-    EXPECT_EQ(dump_json(settings["dcma"]), dump_json(engine::DEFAULTS));
+    EXPECT_EQ(dump_json(settings["dcma"]), dump_json(engine::DCMA_DEFAULTS));
     EXPECT_EQ(dump_json(settings["sq"]), dump_json(engine::SQ_DEFAULTS));
     EXPECT_EQ(dump_json(settings["manpower"]), dump_json(engine::MANPOWER_DEFAULTS));
     EXPECT_EQ(dump_json(settings["dcma_weights"]), dump_json(engine::DCMA_WEIGHTS_DEFAULT));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/dates.h"
+#include "common/errors.h"
 #include "curve_xer.h"
 #include "engine/diagnostics.h"
 
@@ -30,7 +31,8 @@ TEST(BuildCost, SpreadsCostOverEveryCalendarDayOfTheWeek)
                             .resource({"7", "Crew", "", "RT_Labor"})
                             .assign({"1", "7", "", "", "1000", "", at(MONDAY), at(MONDAY.plus_days(6), " 17:00")})
                             .reader();
-    EXPECT_EQ(dump_json(build_cost(reader), -1),
+    WarningSink warnings;
+    EXPECT_EQ(dump_json(build_cost(reader, warnings), -1),
               "{\"days\": [\"2024-03-04\", \"2024-03-05\", \"2024-03-06\", \"2024-03-07\", \"2024-03-08\", "
               "\"2024-03-09\", \"2024-03-10\"], "
               "\"daily_cost\": [142.86, 142.86, 142.86, 142.86, 142.86, 142.86, 142.86], "
@@ -52,16 +54,16 @@ TEST(BuildCost, CostComesFromTargetCostElseQuantityTimesRate)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.target_cost) + " / " + c.target_qty + " x " + c.cost_per_qty);
-        DEFAULT_SINK.clear();
+        WarningSink warnings;
         const auto reader = CurveXer()
                                 .task({"1", "A1"})
                                 .assign({"1", "", "RT_Mat", c.target_qty, c.target_cost, c.cost_per_qty, at(MONDAY),
                                          at(MONDAY.plus_days(1))})
                                 .reader();
-        const Doc result = build_cost(reader);
+        const Doc result = build_cost(reader, warnings);
         EXPECT_EQ(result["total_cost"], c.total);
         EXPECT_EQ(result["days"].size(), c.total > 0.0 ? 2u : 0u);
-        EXPECT_EQ(DEFAULT_SINK.count(), 0u);
+        EXPECT_EQ(warnings.count(), 0u);
     }
 }
 
@@ -77,7 +79,8 @@ TEST(BuildCost, EveryResourceTypeCountsUnderItsOwnName)
                             .assign({"1", "", "RT_Labor", "", "100", "", at(MONDAY), at(MONDAY)})
                             .assign({"1", "", "RT_Mat", "", "50", "", at(MONDAY.plus_days(1)), at(MONDAY.plus_days(1))})
                             .reader();
-    const Doc result = build_cost(reader);
+    WarningSink warnings;
+    const Doc result = build_cost(reader, warnings);
     EXPECT_EQ(dump_json(result["by_type"], -1),
               "{\"Mat\": [200.0, 50.0], \"Other\": [0.0, 300.0], \"Equip\": [200.0, 200.0], \"Labor\": [100.0, 0.0]}");
     EXPECT_EQ(dump_json(result["daily_cost"], -1), "[500.0, 550.0]");
@@ -92,7 +95,8 @@ TEST(BuildCost, IdleDaysBetweenWeeksCountInDaysButNotInTheAverage)
             .assign({"1", "", "RT_Mat", "", "700", "", at(MONDAY), at(MONDAY.plus_days(6))})
             .assign({"1", "", "RT_Mat", "", "1400", "", at(MONDAY.plus_days(14)), at(MONDAY.plus_days(20))})
             .reader();
-    const Doc result = build_cost(reader);
+    WarningSink warnings;
+    const Doc result = build_cost(reader, warnings);
     ASSERT_EQ(result["days"].size(), 21u);
     EXPECT_EQ(result["daily_cost"][10], 0.0);
     EXPECT_EQ(result["cumulative"][10], 700.0);
@@ -104,7 +108,7 @@ TEST(BuildCost, IdleDaysBetweenWeeksCountInDaysButNotInTheAverage)
 
 TEST(BuildCost, DatesFallBackToTheActivityAndBadRecordsAreSkippedWithWarnings)
 {
-    DEFAULT_SINK.clear();
+    WarningSink warnings;
     const auto reader = CurveXer()
                             .task({"1", "A1", at(MONDAY), at(MONDAY.plus_days(1))})
                             .task({"2", "", at(MONDAY), at(MONDAY)}) // no code: the id names it
@@ -115,14 +119,13 @@ TEST(BuildCost, DatesFallBackToTheActivityAndBadRecordsAreSkippedWithWarnings)
                             .assign({"2", "", "RT_Mat", "1e308", "", "1e10", at(MONDAY), at(MONDAY)})
                             .assign({"3", "", "RT_Mat", "", "100", ""})
                             .reader();
-    const Doc result = build_cost(reader);
+    const Doc result = build_cost(reader, warnings);
     EXPECT_EQ(dump_json(result["daily_cost"], -1), "[50.0, 50.0]");
-    EXPECT_EQ(DEFAULT_SINK.all(),
+    EXPECT_EQ(warnings.all(),
               (std::vector<std::string>{
                   "[cost] Skipped cost assignment: UserError: target_end_date 'soon' is not a date  (item: A1)",
                   "[cost] Skipped cost assignment: UserError: target_cost 'inf' is not a finite number  (item: 2)",
                   "[cost] Skipped cost assignment: UserError: target_qty x cost_per_qty is too large  (item: 2)"}));
-    DEFAULT_SINK.clear();
 }
 
 TEST(BuildCost, FinishBeforeStartWidensDaysOnly)
@@ -133,7 +136,8 @@ TEST(BuildCost, FinishBeforeStartWidensDaysOnly)
             .assign({"1", "", "RT_Mat", "", "100", "", at(MONDAY), at(MONDAY)})
             .assign({"1", "", "RT_Equip", "", "900", "", at(MONDAY.plus_days(3)), at(MONDAY.plus_days(2))})
             .reader();
-    const Doc result = build_cost(reader);
+    WarningSink warnings;
+    const Doc result = build_cost(reader, warnings);
     EXPECT_EQ(dump_json(result["daily_cost"], -1), "[100.0, 0.0, 0.0]");
     EXPECT_EQ(dump_json(result["by_type"], -1), "{\"Mat\": [100.0, 0.0, 0.0], \"Equip\": [0.0, 0.0, 0.0]}");
     EXPECT_EQ(result["total_cost"], 100.0);
@@ -148,7 +152,8 @@ TEST(BuildCost, CenturiesLongAssignmentKeepsEveryDayAndExactTotals)
                             .assign({"1", "", "RT_Equip", "", "9920000", "", "2018-01-05 16:00", "4637-11-26 00:00"})
                             .assign({"1", "", "RT_Labor", "", "0.07", "", "2018-01-05 16:00", "2018-01-11 16:00"})
                             .reader();
-    const Doc result = build_cost(reader);
+    WarningSink warnings;
+    const Doc result = build_cost(reader, warnings);
     const auto days =
         static_cast<std::size_t>(Date::from_ymd(4637, 11, 26)->days - Date::from_ymd(2018, 1, 5)->days + 1);
     EXPECT_EQ(days, 956896u);

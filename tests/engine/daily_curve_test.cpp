@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "common/numbers.h"
 
 namespace corvalith::engine {

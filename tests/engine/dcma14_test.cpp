@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "common/files.h"
+#include "common/errors.h"
 #include "engine/dcma14.h"
 #include "engine/diagnostics.h"
 #include "xer_builder.h"
@@ -28,7 +28,8 @@ protected:
 
 Doc run_dcma(const XerBuilder& builder, const Doc& thresholds = Doc(), const Doc& weights = Doc())
 {
-    return DCMA14Engine(builder.reader(), thresholds, weights).run();
+    WarningSink warnings;
+    return DCMA14Engine(builder.reader(), warnings, thresholds, weights).run();
 }
 
 Doc check(const Doc& result, int number)
@@ -457,9 +458,10 @@ TEST_F(Dcma14, EntriesConvertWithTheActivityCalendar)
 TEST_F(Dcma14, ThresholdsThatAreNotNumbersFailTheRun)
 {
     EXPECT_THROW(run_dcma(XerBuilder(), {{"logic_pct", "five"}}), UserError);
-    EXPECT_THROW(DCMA14Engine(XerBuilder().reader(), Doc::array()), UserError);
+    WarningSink warnings;
+    EXPECT_THROW(DCMA14Engine(XerBuilder().reader(), warnings, Doc::array()), UserError);
     // Unknown keys are carried and ignored; given keys win.
-    const DCMA14Engine engine(XerBuilder().reader(), {{"extra", "x"}, {"lag_pct", 0.1}});
+    const DCMA14Engine engine(XerBuilder().reader(), warnings, {{"extra", "x"}, {"lag_pct", 0.1}});
     EXPECT_EQ(engine.thresholds()["lag_pct"], 0.1);
     EXPECT_EQ(engine.thresholds()["extra"], "x");
     EXPECT_EQ(check(engine.run(), 3)["threshold"], "≤ 10%");
@@ -473,6 +475,7 @@ TEST_F(Dcma14, RunningTwiceGivesTheSameDocument)
                .early_end_date = "2024-03-04 17:00", .target_end_date = "2024-03-01"})
         .task({.task_id = "2", .status_code = "TK_Complete", .target_end_date = "2024-03-01"})
         .link("2", "1", "PR_SS", "8");
-    const DCMA14Engine engine(schedule.reader());
+    WarningSink warnings;
+    const DCMA14Engine engine(schedule.reader(), warnings);
     EXPECT_EQ(dump_json(engine.run()), dump_json(engine.run()));
 }

@@ -343,7 +343,8 @@ TEST(Gao, RunsTheEnginesItselfWhenNotGivenTheirResults)
                    .early_start_date = "2026-03-02 08:00", .target_end_date = "2026-05-01 08:00"})
             .link("1", "2")
             .reader();
-    const Doc dcma = DCMA14Engine(reader).run();
+    WarningSink warnings;
+    const Doc dcma = DCMA14Engine(reader, warnings).run();
     const Doc stats = compute_statistics(reader);
     const Doc own = GAOAssessment(reader).run();
     EXPECT_EQ(own, GAOAssessment(reader, Doc(), dcma, stats).run());

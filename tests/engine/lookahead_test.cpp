@@ -37,7 +37,8 @@ XerBuilder window_schedule(const std::string& data_date)
 TEST(Lookahead, KeepsActivitiesActiveInsideTheWindowAndTheLinksAmongThem)
 {
     const ScheduleReader reader = window_schedule("2026-03-02 08:00").reader();
-    const Doc window = apply_lookahead(reader, Doc(), 30);
+    WarningSink warnings;
+    const Doc window = apply_lookahead(reader, Doc(), 30, warnings);
 
     EXPECT_EQ(window["lookahead_window_days"], 30);
     EXPECT_EQ(window["lookahead_window_start"], "2026-03-02");
@@ -62,7 +63,7 @@ TEST(Lookahead, KeepsActivitiesActiveInsideTheWindowAndTheLinksAmongThem)
         return std::find(ids.begin(), ids.end(), "A1") != ids.end();
     };
     EXPECT_TRUE(missing_logic(window["dcma"]));
-    EXPECT_FALSE(missing_logic(DCMA14Engine(reader).run()));
+    EXPECT_FALSE(missing_logic(DCMA14Engine(reader, warnings).run()));
 }
 
 TEST(Lookahead, WindowEdgesOnCalendarDates)
@@ -95,7 +96,8 @@ TEST(Lookahead, WindowEdgesOnCalendarDates)
 TEST(Lookahead, WithoutADataDateTheWindowStartsToday)
 {
     set_fixed_now(parse_p6_datetime("2026-03-04 10:00"));
-    const Doc window = apply_lookahead(window_schedule("").reader(), Doc(), 10);
+    WarningSink warnings;
+    const Doc window = apply_lookahead(window_schedule("").reader(), Doc(), 10, warnings);
     set_fixed_now(std::nullopt);
     EXPECT_EQ(window["lookahead_window_start"], "2026-03-04");
     EXPECT_EQ(window["lookahead_window_end"], "2026-03-14");
@@ -104,7 +106,8 @@ TEST(Lookahead, WithoutADataDateTheWindowStartsToday)
 
 TEST(Lookahead, AnEmptyWindowStillRunsTheEngines)
 {
-    const Doc window = apply_lookahead(window_schedule("2030-01-01 08:00").reader(), Doc(), 30);
+    WarningSink warnings;
+    const Doc window = apply_lookahead(window_schedule("2030-01-01 08:00").reader(), Doc(), 30, warnings);
     EXPECT_EQ(window["activity_count_total"], 6);
     EXPECT_EQ(window["activity_count_window"], 0);
     EXPECT_EQ(window["dcma"]["activity_count"], 0);

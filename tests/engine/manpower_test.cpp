@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "common/files.h"
+#include "common/errors.h"
 #include "common/numbers.h"
 #include "curve_xer.h"
 #include "engine/diagnostics.h"
@@ -67,7 +67,8 @@ TEST(BuildManpower, SpreadsHoursEvenlyOverCalendarDaysWeekendsIncluded)
                             .resource({"7", "Carpenter", "", "RT_Labor"})
                             .assign({"1", "7", "", "80", "", "", at(MONDAY), at(MONDAY.plus_days(11), " 17:00")})
                             .reader();
-    const Doc result = build_manpower(reader);
+    WarningSink warnings;
+    const Doc result = build_manpower(reader, warnings);
     ASSERT_EQ(result["days"].size(), 12u);
     EXPECT_EQ(result["days"].front(), "2024-03-04");
     EXPECT_EQ(result["days"][5], "2024-03-09"); // Saturday carries its share too
@@ -95,7 +96,8 @@ TEST(BuildManpower, WholeRecordInDocumentedOrder)
             .assign({"1", "7", "RT_Labor", "16", "", "", at(MONDAY), at(MONDAY.plus_days(1))})
             .assign({"1", "8", "RT_Labor", "12", "", "", at(MONDAY.plus_days(1)), at(MONDAY.plus_days(1))})
             .reader();
-    const Doc result = build_manpower(reader, Doc{{"max_crew", 5}, {"site", "north"}});
+    WarningSink warnings;
+    const Doc result = build_manpower(reader, warnings, Doc{{"max_crew", 5}, {"site", "north"}});
     EXPECT_EQ(dump_json(result, -1),
               "{\"days\": [\"2024-03-04\", \"2024-03-05\"], \"manpower\": [1.0, 2.5], \"labor_hours\": [8.0, 20.0], "
               "\"by_resource\": {\"ELEC\": [1.0, 1.0], \"Fitter\": [0.0, 1.5]}, \"peak_crew\": 2.5, "
@@ -122,7 +124,7 @@ TEST(BuildManpower, AssignmentsThatAddNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        DEFAULT_SINK.clear();
+        WarningSink warnings;
         CurveAssignment assignment = c.assignment;
         if (assignment.task_id == "1") {
             assignment.target_start_date = at(MONDAY);
@@ -135,12 +137,12 @@ TEST(BuildManpower, AssignmentsThatAddNothing)
                                 .resource({"9", "Crane", "", "RT_Equip"})
                                 .assign(assignment)
                                 .reader();
-        const Doc result = build_manpower(reader);
+        const Doc result = build_manpower(reader, warnings);
         EXPECT_EQ(dump_json(result, -1),
                   "{\"days\": [], \"manpower\": [], \"labor_hours\": [], \"by_resource\": {}, \"peak_crew\": 0.0, "
                   "\"avg_crew\": 0.0, \"total_hours\": 0.0, \"issues\": [], \"thresholds\": " +
                       dump_json(MANPOWER_DEFAULTS, -1) + "}");
-        EXPECT_EQ(DEFAULT_SINK.count(), 0u);
+        EXPECT_EQ(warnings.count(), 0u);
     }
 }
 
@@ -155,7 +157,8 @@ TEST(BuildManpower, FallsBackToActivityDatesResourceTypeAndName)
                             .assign({"1", "7", "", "32"})
                             .assign({"2", "", "RT_Labor", "16", "", "", "  ", ""})
                             .reader();
-    const Doc result = build_manpower(reader);
+    WarningSink warnings;
+    const Doc result = build_manpower(reader, warnings);
     EXPECT_EQ(dump_json(result["days"], -1), "[\"2024-03-04\", \"2024-03-05\", \"2024-03-06\", \"2024-03-07\"]");
     EXPECT_EQ(dump_json(result["manpower"], -1), "[1.0, 1.0, 3.0, 1.0]");
     EXPECT_EQ(dump_json(result["by_resource"], -1),
@@ -175,12 +178,13 @@ TEST(BuildManpower, CrewDividesByTheMostUsedCalendarsHours)
                             .resource({"7", "Crew", "", "RT_Labor"})
                             .assign({"1", "7", "", "40", "", "", at(MONDAY), at(MONDAY)})
                             .reader();
-    EXPECT_EQ(build_manpower(reader)["manpower"], Doc::array({4.0}));
+    WarningSink warnings;
+    EXPECT_EQ(build_manpower(reader, warnings)["manpower"], Doc::array({4.0}));
 }
 
 TEST(BuildManpower, UnreadableAssignmentIsSkippedWithWarning)
 {
-    DEFAULT_SINK.clear();
+    WarningSink warnings;
     const auto reader = CurveXer()
                             .task({"1", "A1", at(MONDAY), at(MONDAY)})
                             .task({"2", "", at(MONDAY), at(MONDAY)}) // no code: the id names it
@@ -190,16 +194,15 @@ TEST(BuildManpower, UnreadableAssignmentIsSkippedWithWarning)
                             .assign({"2", "7", "", "nan"})
                             .assign({"1", "7", "", "24"})
                             .reader();
-    const Doc result = build_manpower(reader);
+    const Doc result = build_manpower(reader, warnings);
     EXPECT_EQ(result["manpower"], Doc::array({3.0}));
-    EXPECT_EQ(DEFAULT_SINK.all(),
+    EXPECT_EQ(warnings.all(),
               (std::vector<std::string>{
                   "[manpower] Skipped resource assignment: UserError: target_start_date '2024-13-45 08:00' is not a "
                   "date  (item: A1)",
                   "[manpower] Skipped resource assignment: UserError: target_qty 'eight' is not a number  (item: 2)",
                   "[manpower] Skipped resource assignment: UserError: target_qty 'nan' is not a finite number  "
                   "(item: 2)"}));
-    DEFAULT_SINK.clear();
 }
 
 TEST(BuildManpower, FinishBeforeStartWidensDaysOnly)
@@ -211,7 +214,8 @@ TEST(BuildManpower, FinishBeforeStartWidensDaysOnly)
                             .assign({"1", "7", "", "80", "", "", at(MONDAY.plus_days(1)), at(MONDAY.plus_days(3))})
                             .assign({"1", "7", "", "99", "", "", at(MONDAY.plus_days(5)), at(MONDAY.plus_days(4))})
                             .reader();
-    const Doc result = build_manpower(reader);
+    WarningSink warnings;
+    const Doc result = build_manpower(reader, warnings);
     EXPECT_EQ(result["days"].size(), 5u); // up to the reversed assignment's finish
     EXPECT_EQ(dump_json(result["labor_hours"], -1), "[16.0, 26.7, 26.7, 26.7, 0.0]");
     EXPECT_EQ(result["total_hours"], 96.0);
@@ -228,7 +232,8 @@ void check_issues(const std::vector<IssueCase>& cases)
 {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(issue_lines(build_manpower(crew_reader(c.crew), c.settings)), c.issues);
+        WarningSink warnings;
+        EXPECT_EQ(issue_lines(build_manpower(crew_reader(c.crew), warnings, c.settings)), c.issues);
     }
 }
 
@@ -355,7 +360,8 @@ TEST(ManpowerIssues, ResourceOverloadUsesEachResourcesOwnCrew)
     xer.assign({"1", "7", "", "144", "", "", at(MONDAY), at(MONDAY.plus_days(2))});
     xer.assign({"1", "8", "", "144", "", "", at(MONDAY), at(MONDAY.plus_days(2))});
     xer.assign({"1", "8", "", "264", "", "", at(MONDAY.plus_days(4)), at(MONDAY.plus_days(6))});
-    EXPECT_EQ(issue_lines(build_manpower(xer.reader(), Doc{{"max_crew", 10}})),
+    WarningSink warnings;
+    EXPECT_EQ(issue_lines(build_manpower(xer.reader(), warnings, Doc{{"max_crew", 10}})),
               (std::vector<std::string>{
                   "overload d0-d2 12.0 med | Over capacity: 12 workers (cap 10) for 3 days",
                   "drop d3-d3 0.0 high | Drop: 12 -> 0 workers (100% down)",
@@ -367,10 +373,11 @@ TEST(ManpowerIssues, ResourceOverloadUsesEachResourcesOwnCrew)
 TEST(BuildManpower, BadSettingsFailTheRun)
 {
     const auto reader = crew_reader({2, 2});
-    EXPECT_THROW(build_manpower(reader, Doc::array({1, 2})), UserError);
-    EXPECT_THROW(build_manpower(reader, Doc{{"spike_ratio", "high"}}), UserError);
-    EXPECT_THROW(build_manpower(reader, Doc{{"gap_min_days", nullptr}}), UserError);
-    EXPECT_NO_THROW(build_manpower(reader, Doc{{"max_crew", nullptr}}));
+    WarningSink warnings;
+    EXPECT_THROW(build_manpower(reader, warnings, Doc::array({1, 2})), UserError);
+    EXPECT_THROW(build_manpower(reader, warnings, Doc{{"spike_ratio", "high"}}), UserError);
+    EXPECT_THROW(build_manpower(reader, warnings, Doc{{"gap_min_days", nullptr}}), UserError);
+    EXPECT_NO_THROW(build_manpower(reader, warnings, Doc{{"max_crew", nullptr}}));
 }
 
 } // namespace

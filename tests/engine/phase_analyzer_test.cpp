@@ -170,7 +170,8 @@ TEST(PhaseAnalyzer, EngineResultsSpreadEveryFlaggedEntry)
 {
     // No logic at all: every activity is flagged by the missing-logic checks of both engines.
     const ScheduleReader reader = dated_schedule();
-    const Doc dcma = DCMA14Engine(reader).run();
+    WarningSink warnings;
+    const Doc dcma = DCMA14Engine(reader, warnings).run();
     const Doc sq = ScheduleQualityEngine(reader).run();
     for (const char* granularity : {"month", "quarter"}) {
         SCOPED_TRACE(granularity);

@@ -63,7 +63,8 @@ XerBuilder progressed(const std::string& name, const std::string& data_date)
 TEST_F(Portfolio, RowOfAProgressedScheduleInItsKeyOrder)
 {
     const fs::path path = write("north-wing.xer", progressed("", "2025-07-01 08:00").text());
-    const Doc row = analyze_for_portfolio(path, Doc());
+    WarningSink warnings;
+    const Doc row = analyze_for_portfolio(path, Doc(), warnings);
     // A blank project name falls back to the file name without its extension.
     EXPECT_EQ(row.dump(), Doc::parse(R"({"path": ")" + path.string() + R"(", "file": "north-wing.xer",
         "name": "north-wing", "data_date": "2025-07-01", "days_since_update": 30, "stale": false,
@@ -100,7 +101,8 @@ TEST_F(Portfolio, DatesIndicesAndFinishOfOneRow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const Doc row = analyze_for_portfolio(write("case.xer", c.xer.text()), Doc());
+        WarningSink warnings;
+        const Doc row = analyze_for_portfolio(write("case.xer", c.xer.text()), Doc(), warnings);
         EXPECT_EQ(row["days_since_update"], c.days_since_update);
         EXPECT_EQ(row["stale"], c.stale);
         EXPECT_EQ(row["bei"], c.bei);
@@ -118,15 +120,17 @@ TEST_F(Portfolio, SettingsGroupsReachTheEngines)
         "dcma_weights": {"1": 0, "2": 0, "3": 0, "4": 0, "5": 0, "6": 0, "7": 0, "8": 0, "9": 0, "10": 0,
                          "11": 0, "12": 0, "13": 0, "14": 1},
         "sq": {"logic_density_min": 0}})");
-    const Doc row = analyze_for_portfolio(path, settings);
+    WarningSink warnings;
+    const Doc row = analyze_for_portfolio(path, settings, warnings);
     EXPECT_EQ(row["dcma_score"], 100.0);
-    EXPECT_GT(row["sq_score"].get<double>(), analyze_for_portfolio(path, Doc())["sq_score"].get<double>());
+    EXPECT_GT(row["sq_score"].get<double>(), analyze_for_portfolio(path, Doc(), warnings)["sq_score"].get<double>());
 }
 
 TEST_F(Portfolio, EmptyListGivesZeroAggregates)
 {
     int calls = 0;
-    const Doc result = build_portfolio({}, Doc(), [&](int, int, const std::string&) { ++calls; });
+    WarningSink warnings;
+    const Doc result = build_portfolio({}, Doc(), warnings, [&](int, int, const std::string&) { ++calls; });
     EXPECT_EQ(result.dump(), R"({"projects":[],"aggregates":{"count":0,"avg_dcma":0.0,"avg_sq":0.0,)"
                              R"("total_activities":0,"total_cost":0.0,"stale_count":0,"at_risk_count":0,)"
                              R"("worst_name":null,"worst_dcma":null},"errors":[]})");
@@ -148,7 +152,8 @@ TEST_F(Portfolio, BadFilesAreRecordedAndTheRunGoesOn)
         write("charlie.xer", progressed("CHARLIE", "2025-07-01 08:00").text()),
     };
     std::vector<std::tuple<int, int, std::string>> calls;
-    const Doc result = build_portfolio(paths, Doc(), [&](int done, int total, const std::string& name) {
+    WarningSink warnings;
+    const Doc result = build_portfolio(paths, Doc(), warnings, [&](int done, int total, const std::string& name) {
         calls.emplace_back(done, total, name);
     });
 
@@ -175,7 +180,8 @@ TEST_F(Portfolio, AFailingProgressCallbackEndsTheRun)
     const std::vector<fs::path> paths = {write("a.xer", progressed("A", "2025-07-01 08:00").text()),
                                          write("b.xer", progressed("B", "2025-07-01 08:00").text())};
     int calls = 0;
-    EXPECT_THROW(build_portfolio(paths, Doc(),
+    WarningSink warnings;
+    EXPECT_THROW(build_portfolio(paths, Doc(), warnings,
                                  [&](int, int, const std::string&) {
                                      ++calls;
                                      throw std::runtime_error("window closed");

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "engine/calendars.h"
 #include "engine/diagnostics.h"
 #include "engine/parser.h"
@@ -161,7 +161,7 @@ TEST(WarningSink, KeepsTheLatestLinesInOrder)
 TEST(WarningSink, GuardedAndSafeIterSkipFailures)
 {
     WarningSink sink;
-    const int value = guarded("gao", []() -> int { throw std::invalid_argument("bad weight"); }, &sink);
+    const int value = guarded("gao", []() -> int { throw std::invalid_argument("bad weight"); }, sink);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(sink.all().back(), "[gao] invalid_argument: bad weight");
 
@@ -173,12 +173,12 @@ TEST(WarningSink, GuardedAndSafeIterSkipFailures)
                       throw std::runtime_error("boom");
                   handled.emplace_back(a.task_code);
               },
-              &sink);
+              sink);
     EXPECT_EQ(handled, (std::vector<std::string>{"A100", "A102"}));
     EXPECT_EQ(sink.all().back(), "[dcma14 #9] Skipped: runtime_error: boom  (item: A101)");
 
     const std::vector<int> plain = {1, 2};
-    safe_iter(plain, "x", [](int v) { if (v == 2) throw UserError("no"); }, &sink);
+    safe_iter(plain, "x", [](int v) { if (v == 2) throw UserError("no"); }, sink);
     EXPECT_EQ(sink.all().back(), "[x] Skipped: UserError: no  (item: #1)");
 }
 
@@ -194,24 +194,24 @@ TEST(ProjectSummary, FirstProjectOrUnknown)
 
 TEST(ParseXer, MissingPathsAndUnreadableContent)
 {
-    DEFAULT_SINK.clear();
+    WarningSink warnings;
     const auto folder = std::filesystem::temp_directory_path();
     for (const std::string& path : {std::string("/no/such/file.xer"), folder.string()}) {
         try {
-            parse_xer(path);
+            parse_xer(path, warnings);
             FAIL() << "expected a failure for " << path;
         } catch (const UserError& e) {
             EXPECT_EQ(std::string(e.what()), "XER file not found: " + path);
         }
     }
-    EXPECT_EQ(DEFAULT_SINK.count(), 0u);   // a missing file adds no warning
+    EXPECT_EQ(warnings.count(), 0u);   // a missing file adds no warning
 
     const auto garbage = folder / "corvalith-garbage-test.xer";
     std::ofstream(garbage, std::ios::binary) << std::string("\x00\x01\xff garbage\n", 12);
-    EXPECT_THROW(parse_xer(garbage), UserError);
-    ASSERT_EQ(DEFAULT_SINK.count(), 1u);
-    EXPECT_EQ(DEFAULT_SINK.all().front().rfind("[parser] Reader raised UserError: Not a Primavera P6 XER export", 0), 0u);
-    EXPECT_NE(DEFAULT_SINK.all().front().find("(item: corvalith-garbage-test.xer)"), std::string::npos);
+    EXPECT_THROW(parse_xer(garbage, warnings), UserError);
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_EQ(warnings.all().front().rfind("[parser] Reader raised UserError: Not a Primavera P6 XER export", 0), 0u);
+    EXPECT_NE(warnings.all().front().find("(item: corvalith-garbage-test.xer)"), std::string::npos);
     std::filesystem::remove(garbage);
 }
 
@@ -221,8 +221,9 @@ TEST(ParseXer, EachLoadStartsFresh)
     const auto first = folder / "corvalith-fresh-1.xer", second = folder / "corvalith-fresh-2.xer";
     std::ofstream(first) << SMALL;
     std::ofstream(second) << "%T\tTASK\n%F\ttask_id\n%R\t1\n";
-    const auto a = parse_xer(first);
-    const auto b = parse_xer(second);
+    WarningSink warnings;
+    const auto a = parse_xer(first, warnings);
+    const auto b = parse_xer(second, warnings);
     EXPECT_EQ(a.relationships().size(), 2u);
     EXPECT_TRUE(b.relationships().empty());
     EXPECT_EQ(b.activities().size(), 1u);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "engine/schedule_quality.h"
 #include "xer_builder.h"
 

@@ -18,11 +18,11 @@ using namespace corvalith::engine;
 
 namespace {
 
-std::string assess(const std::filesystem::path& path)
+std::string assess(const std::filesystem::path& path, WarningSink& warnings)
 {
-    const ScheduleReader reader = parse_xer(path);
+    const ScheduleReader reader = parse_xer(path, warnings);
     Doc bundle = Doc::object();
-    bundle["dcma"] = DCMA14Engine(reader).run();
+    bundle["dcma"] = DCMA14Engine(reader, warnings).run();
     bundle["sq"] = ScheduleQualityEngine(reader).run();
     bundle["stats"] = compute_statistics(reader);
     return dump_json(bundle);
@@ -58,13 +58,13 @@ TEST(AssessmentOfRealFiles, EveryFileAnalysesTheSameTwice)
     ASSERT_FALSE(files.empty());
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        DEFAULT_SINK.clear();
+        WarningSink warnings;
         std::string first;
-        ASSERT_NO_THROW(first = assess(path));
-        EXPECT_EQ(assess(path), first);
-        const ScheduleReader reader = parse_xer(path);
+        ASSERT_NO_THROW(first = assess(path, warnings));
+        EXPECT_EQ(assess(path, warnings), first);
+        const ScheduleReader reader = parse_xer(path, warnings);
         expect_consistent(Doc::parse(first), reader.activities().size(), reader.relationships().size());
-        EXPECT_EQ(DEFAULT_SINK.count(), 0u) << "no activity should be skipped";
+        EXPECT_EQ(warnings.count(), 0u) << "no activity should be skipped";
     }
     set_fixed_now(std::nullopt);
 }

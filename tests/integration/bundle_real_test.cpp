@@ -30,21 +30,14 @@ TEST(BundleOnRealFiles, EveryFileGivesACompleteBundleAndAWindow)
         EXPECT_EQ(bundle["dcma"]["activity_count"], run.reader.activities().size());
         EXPECT_TRUE(bundle["warnings"].is_array());
 
-        const Doc merged = merge_lookahead(bundle, apply_lookahead(run.reader, Doc(), 90));
+        WarningSink window_warnings;
+        const Doc merged = merge_lookahead(bundle, apply_lookahead(run.reader, Doc(), 90, window_warnings));
         EXPECT_EQ(merged["activity_count_total"], run.reader.activities().size());
         EXPECT_LE(merged["activity_count_window"].get<std::size_t>(), run.reader.activities().size());
         EXPECT_EQ(merged["dcma"]["activity_count"], merged["activity_count_window"]);
         EXPECT_EQ(merged["phase"], bundle["phase"]);
         EXPECT_EQ(merged["cost"], bundle["cost"]);
     }
-}
-
-TEST(BundleOnRealFiles, WarningsOfAnEarlierRunDoNotLeakIntoTheNext)
-{
-    DEFAULT_SINK.add("test", "left over from another run");
-    const AnalysisRun run = run_analysis(real_xer_files().front(), Doc());
-    for (const auto& line : run.bundle["warnings"])
-        EXPECT_EQ(line.get<std::string>().find("left over"), std::string::npos);
 }
 
 TEST(BundleOnRealFiles, AMissingFileFailsTheRunWithoutABundle)

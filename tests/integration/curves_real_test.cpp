@@ -36,11 +36,11 @@ TEST(CurvesOnRealFiles, EveryFileGivesBothCurves)
     ASSERT_GE(files.size(), 10u);
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        DEFAULT_SINK.clear();
-        const ScheduleReader reader = parse_xer(path);
+        WarningSink warnings;
+        const ScheduleReader reader = parse_xer(path, warnings);
         Doc manpower, cost;
-        ASSERT_NO_THROW(manpower = build_manpower(reader));
-        ASSERT_NO_THROW(cost = build_cost(reader));
+        ASSERT_NO_THROW(manpower = build_manpower(reader, warnings));
+        ASSERT_NO_THROW(cost = build_cost(reader, warnings));
         expect_consistent(manpower, "manpower", "by_resource", "total_hours");
         expect_consistent(cost, "daily_cost", "by_type", "total_cost");
         EXPECT_EQ(manpower["labor_hours"].size(), manpower["days"].size());
@@ -48,16 +48,17 @@ TEST(CurvesOnRealFiles, EveryFileGivesBothCurves)
         if (!cost["days"].empty()) {
             EXPECT_EQ(cost["cumulative"].back(), cost["total_cost"]);
         }
-        EXPECT_EQ(DEFAULT_SINK.count(), 0u);
+        EXPECT_EQ(warnings.count(), 0u);
     }
 }
 
 TEST(CurvesOnRealFiles, CostLoadedProgrammeRunsIntoThe47thCentury)
 {
+    WarningSink warnings;
     // Equipment assignments of this export finish between the years 2257 and 4637: the cost curve lists every one
     // of those days, while the labour curve stays within the real programme.
-    const ScheduleReader reader = parse_xer(REAL / "pyp6xer-sp10-cost-loaded.xer");
-    const Doc cost = build_cost(reader);
+    const ScheduleReader reader = parse_xer(REAL / "pyp6xer-sp10-cost-loaded.xer", warnings);
+    const Doc cost = build_cost(reader, warnings);
     const std::size_t days = cost["days"].size();
     EXPECT_GT(days, 950'000u);
     EXPECT_LT(days, 965'000u);
@@ -67,7 +68,7 @@ TEST(CurvesOnRealFiles, CostLoadedProgrammeRunsIntoThe47thCentury)
     EXPECT_EQ(cost["cumulative"].back(), cost["total_cost"]);
     EXPECT_EQ(cost["by_type"].size(), 2u);
 
-    const Doc manpower = build_manpower(reader);
+    const Doc manpower = build_manpower(reader, warnings);
     EXPECT_GT(manpower["days"].size(), 0u);
     EXPECT_LT(manpower["days"].size(), 5'000u);
 }

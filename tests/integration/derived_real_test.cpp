@@ -84,8 +84,9 @@ TEST(DerivedAnalysesOfRealFiles, PhaseAndGaoFollowTheAssessment)
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         try {
-            const ScheduleReader reader = parse_xer(path);
-            const Doc dcma = DCMA14Engine(reader).run();
+            WarningSink warnings;
+            const ScheduleReader reader = parse_xer(path, warnings);
+            const Doc dcma = DCMA14Engine(reader, warnings).run();
             const Doc sq = ScheduleQualityEngine(reader).run();
             const Doc stats = compute_statistics(reader);
             expect_phase_consistent(run_phase_analysis(dcma, sq, reader, "month"), dcma, sq, "month");

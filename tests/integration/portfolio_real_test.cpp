@@ -31,7 +31,8 @@ TEST(PortfolioOnRealFiles, EveryExportGivesARowAndBadPathsGiveErrors)
     paths.push_back(folder / "missing.xer");
 
     std::vector<int> done_counts;
-    const Doc result = build_portfolio(paths, Doc(), [&](int done, int total, const std::string&) {
+    WarningSink warnings;
+    const Doc result = build_portfolio(paths, Doc(), warnings, [&](int done, int total, const std::string&) {
         EXPECT_EQ(total, static_cast<int>(paths.size()));
         done_counts.push_back(done);
     });
@@ -80,8 +81,9 @@ TEST(PortfolioOnRealFiles, KnownFactsOfTwoExports)
 {
     set_fixed_now(parse_datetime("2024-06-03 08:00", "%Y-%m-%d %H:%M"));
     const fs::path folder = CORVALITH_REAL_FIXTURES;
-    const Doc hotel = analyze_for_portfolio(folder / "xerviewer-hotel-project.xer", Doc());
-    const Doc cost_loaded = analyze_for_portfolio(folder / "pyp6xer-sp10-cost-loaded.xer", Doc());
+    WarningSink warnings;
+    const Doc hotel = analyze_for_portfolio(folder / "xerviewer-hotel-project.xer", Doc(), warnings);
+    const Doc cost_loaded = analyze_for_portfolio(folder / "pyp6xer-sp10-cost-loaded.xer", Doc(), warnings);
     set_fixed_now(std::nullopt);
 
     // Four projects: the first one in the file (DS, an empty shell) names the schedule and gives its data date.

@@ -41,7 +41,8 @@ TEST(RealFiles, EveryExportLoadsWithItsRowCounts)
         SCOPED_TRACE(path.filename().string());
         const auto counts = count_rows(path);
         const auto count = [&](const char* table) { return counts.count(table) ? counts.at(table) : 0u; };
-        const auto reader = engine::parse_xer(path);
+        engine::WarningSink warnings;
+        const auto reader = engine::parse_xer(path, warnings);
         EXPECT_EQ(reader.activities().size(), count("TASK"));
         EXPECT_EQ(reader.relationships().size(), count("TASKPRED"));
         EXPECT_EQ(reader.calendars().size(), count("CALENDAR"));
@@ -57,7 +58,8 @@ TEST(RealFiles, EveryExportLoadsWithItsRowCounts)
 TEST(RealFiles, KnownValuesFromTheManifest)
 {
     const std::filesystem::path dir = CORVALITH_REAL_FIXTURES;
-    const auto hotel = engine::parse_xer(dir / "xerviewer-hotel-project.xer");
+    engine::WarningSink warnings;
+    const auto hotel = engine::parse_xer(dir / "xerviewer-hotel-project.xer", warnings);
     EXPECT_EQ(dump_json(engine::get_project_summary(hotel), -1),
               "{\"project_name\": \"DS\", \"data_date\": \"2013-01-20 00:00\", \"activity_count\": 4236, "
               "\"relationship_count\": 7586}");
@@ -68,7 +70,7 @@ TEST(RealFiles, KnownValuesFromTheManifest)
     EXPECT_NEAR(cost, 601874.78, 0.01);
 
     // The re-saved file has rows shorter than their %F line: the missing values read as empty.
-    const auto short_rows = engine::parse_xer(dir / "mpxj-TwentyFourHourCalendar.xer");
+    const auto short_rows = engine::parse_xer(dir / "mpxj-TwentyFourHourCalendar.xer", warnings);
     ASSERT_EQ(short_rows.activities().size(), 1u);
     EXPECT_FALSE(short_rows.activities()[0].task_code.empty());
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/files.h"
+#include "common/errors.h"
 
 using namespace corvalith;
 using namespace corvalith::risk;

@@ -7,7 +7,8 @@
 #include <numeric>
 #include <set>
 
-#include "common/files.h"
+#include "common/errors.h"
+#include "risk/cpm_engine.h"
 #include "risk/random_draws.h"
 #include "schedule_builder.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "risk/parsing.h"
 #include "schedule_builder.h"
 

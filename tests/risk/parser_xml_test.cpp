@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "common/files.h"
+#include "common/errors.h"
 #include "risk/parsing.h"
 
 using namespace corvalith;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "common/numbers.h"
 #include "risk/parsing.h"

@@ -19,8 +19,9 @@ struct SampleResults {
 inline const SampleResults& sample_results()
 {
     static const SampleResults results = [] {
-        const auto reader = corvalith::engine::parse_xer(CORVALITH_SOURCE_DIR "/examples/sample-project.xer");
-        return SampleResults{corvalith::engine::DCMA14Engine(reader).run(),
+        corvalith::engine::WarningSink warnings;
+        const auto reader = corvalith::engine::parse_xer(CORVALITH_SOURCE_DIR "/examples/sample-project.xer", warnings);
+        return SampleResults{corvalith::engine::DCMA14Engine(reader, warnings).run(),
                              corvalith::engine::ScheduleQualityEngine(reader).run(),
                              corvalith::engine::compute_statistics(reader)};
     }();

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <random>
 
-#include "risk/parser_xer.h"
+#include "xer/decoding.h"
+#include "xer/tables.h"
 
-using namespace corvalith;
-using namespace corvalith::risk;
+using namespace corvalith::xer;
 
 namespace {
 
@@ -90,40 +89,6 @@ TEST(ReadXerTables, SurvivesHugeLinesAndRandomBytes)
     std::string noise(1 << 16, '\0');
     for (auto& c : noise)
         c = static_cast<char>(random() % 7 == 0 ? "%TFR\t\n\r"[random() % 8] : random());
-    const auto decoded = _decode(noise);
+    const auto decoded = decode(noise);
     EXPECT_NO_THROW(read_xer_tables(decoded));
-}
-
-TEST(Decode, TriesUtf8ThenWindows1252ThenLatin1)
-{
-    struct Case { std::string bytes; std::string expected; };
-    const Case cases[] = {
-        {"plain", "plain"},
-        {"\xEF\xBB\xBFwith bom", "with bom"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"\x93quoted\x94 \x80 \xA3", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC \xC2\xA3"},   // cp1252
-        {"\x81\x93", "\xC2\x81\xC2\x93"},                                                        // 0x81: latin-1
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},       // an encoded surrogate is no UTF-8
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                       // nor is an overlong form
-        {"cut \xE2\x82", "cut \xC3\xA2\xE2\x80\x9A"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(_decode(c.bytes), c.expected);
-}
-
-TEST(ValueReaders, DatesAndNumbers)
-{
-    EXPECT_EQ(_date(" 2024-03-05 08:00 ")->text(), "2024-03-05 08:00:00");
-    EXPECT_EQ(_date("2024-03-05 08:00:30")->text(), "2024-03-05 08:00:30");
-    EXPECT_EQ(_date("2024-03-05")->text(), "2024-03-05 00:00:00");
-    EXPECT_FALSE(_date("05/03/2024"));
-    EXPECT_FALSE(_date("   "));
-    EXPECT_FALSE(_date(std::nullopt));
-
-    EXPECT_EQ(_num(" 12.5 "), 12.5);
-    EXPECT_EQ(_num("letters", -1.0), -1.0);
-    EXPECT_EQ(_num(""), 0.0);
-    EXPECT_EQ(_num(std::nullopt, 3.0), 3.0);
-    EXPECT_TRUE(std::isinf(_num("inf")));
-    EXPECT_FALSE(_num_opt("x").has_value());
 }

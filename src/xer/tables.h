@@ -9,11 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/dates.h"
-
 // The XER table layout: a P6 export is a text file of tab-separated lines; "%T" starts a table, "%F" names its
 // columns and every "%R" line is one row. The reader keeps one copy of the decoded text and hands out views of it.
-namespace corvalith::risk {
+namespace corvalith::xer {
 
 class XerTable;
 
@@ -110,19 +108,6 @@ private:
 XerTables read_xer_tables(std::shared_ptr<const std::string> text, const std::set<std::string>* wanted = nullptr);
 XerTables read_xer_tables(std::string text, const std::set<std::string>* wanted = nullptr);
 
-// Bytes to UTF-8 text: UTF-8 (a leading byte-order mark dropped), else Windows-1252, else ISO-8859-1.
-std::string _decode(std::string bytes);
-
-// A P6 date-time: "%Y-%m-%d %H:%M", "%Y-%m-%d %H:%M:%S" or "%Y-%m-%d" after trimming blanks; absent otherwise.
-std::optional<DateTime> _date(std::optional<std::string_view> value);
-
-// A number in decimal or exponent notation (blanks allowed, nan/inf accepted); `default_value` for absent,
-// empty or unreadable text.
-double _num(std::optional<std::string_view> value, double default_value = 0.0);
-
-// Like _num, but absent for absent, empty or unreadable text.
-std::optional<double> _num_opt(std::optional<std::string_view> value);
-
 // Resolves a fixed list of column names against rows, caching the positions per "%F" block. Row-by-row lookups
 // of a few columns of a big table stay cheap.
 class XerColumns {
@@ -137,4 +122,4 @@ private:
     std::vector<int> _positions;
 };
 
-}  // namespace corvalith::risk
+}  // namespace corvalith::xer

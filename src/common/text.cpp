@@ -1,0 +1,43 @@
+#include "common/text.h"
+
+namespace corvalith {
+namespace {
+
+// The Unicode blanks as UTF-8, since text typed or pasted into a text box may start or end with any of them.
+constexpr std::string_view UNICODE_BLANKS[] = {
+    "\t", "\n", "\v", "\f", "\r", "\x1c", "\x1d", "\x1e", "\x1f", " ", "\u0085", "\u00a0", "\u1680", "\u2000",
+    "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a", "\u2028",
+    "\u2029", "\u202f", "\u205f", "\u3000",
+};
+
+// Byte length of the blank that `text` starts with (`at_end`: ends with), or 0. No blank's bytes can be the tail of
+// another character, so matching the raw bytes is exact.
+std::size_t unicode_blank_length(std::string_view text, bool at_end)
+{
+    for (const std::string_view blank : UNICODE_BLANKS) {
+        if (at_end ? text.ends_with(blank) : text.starts_with(blank))
+            return blank.size();
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string_view trim_blanks(std::string_view text, std::string_view blanks)
+{
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string_view trim_unicode_blanks(std::string_view text)
+{
+    while (const std::size_t length = unicode_blank_length(text, false))
+        text.remove_prefix(length);
+    while (const std::size_t length = unicode_blank_length(text, true))
+        text.remove_suffix(length);
+    return text;
+}
+
+}  // namespace corvalith

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+// Trimming rules shared by every layer.
+namespace corvalith {
+
+// The ASCII blanks: space, tab, line feed, carriage return, vertical tab and form feed.
+inline constexpr std::string_view ASCII_BLANKS = " \t\n\r\v\f";
+
+// `text` without the leading and trailing bytes that occur in `blanks` (single-byte characters).
+std::string_view trim_blanks(std::string_view text, std::string_view blanks = ASCII_BLANKS);
+
+// `text` without leading and trailing blanks in the Unicode sense (the ASCII blanks, the information separators
+// 0x1C-0x1F, NEL, no-break, ideographic and the other Unicode spaces, line and paragraph separators), read as UTF-8.
+std::string_view trim_unicode_blanks(std::string_view text);
+
+}  // namespace corvalith
