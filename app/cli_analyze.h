@@ -24,4 +24,4 @@ Doc cli_settings(const Arguments& arguments);
 // --now "YYYY-MM-DD HH:MM" fixes the current time (the data date of a schedule that has none).
 int command_analyze(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers);
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

@@ -7,9 +7,9 @@
 #include "build_info.h"
 #include "cli_analyze.h"
 #include "cli_compare.h"
-#include "cli_risk.h"
 #include "cli_notes.h"
 #include "cli_portfolio.h"
+#include "cli_risk.h"
 #include "cli_snapshots.h"
 #include "common/doc.h"
 #include "common/files.h"
@@ -51,7 +51,7 @@ int command_tables(const std::vector<std::string>& args, std::ostream& out, std:
     if (arguments.positional.size() != 1)
         throw ArgumentError{"tables takes exactly one FILE"};
     const std::string& path = arguments.positional.front();
-    engine::WarningSink warnings;   // a file that cannot be read fails the command with its message
+    engine::WarningSink warnings; // a file that cannot be read fails the command with its message
     const engine::ScheduleReader reader = engine::parse_xer(path, warnings);
 
     // All tables of the file, not only the ones the reader keeps.
@@ -79,19 +79,14 @@ using Command = std::function<int(const std::vector<std::string>&, std::ostream&
 const std::map<std::string, Command>& commands()
 {
     static const std::map<std::string, Command> table = {
-        {"tables", command_tables},
-        {"notes", command_notes},
-        {"analyze", command_analyze},
-        {"risk", command_risk},
-        {"portfolio", command_portfolio},
-        {"compare", command_compare},
-        {"trend", command_trend},
-        {"snapshots", command_snapshots},
+        {"tables", command_tables}, {"notes", command_notes},         {"analyze", command_analyze},
+        {"risk", command_risk},     {"portfolio", command_portfolio}, {"compare", command_compare},
+        {"trend", command_trend},   {"snapshots", command_snapshots},
     };
     return table;
 }
 
-}  // namespace
+} // namespace
 
 void print_document(std::ostream& out, const Doc& doc)
 {
@@ -172,4 +167,4 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
 }
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

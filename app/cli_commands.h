@@ -14,7 +14,7 @@ namespace corvalith::cli {
 
 // Exit statuses of corvalith-cli.
 inline constexpr int EXIT_OK = 0;
-inline constexpr int EXIT_USER_ERROR = 1;    // missing file, unreadable content: one line on stderr
+inline constexpr int EXIT_USER_ERROR = 1; // missing file, unreadable content: one line on stderr
 inline constexpr int EXIT_BAD_ARGUMENTS = 2;
 
 // Thrown for a bad command line; the message goes to stderr with the usage hint.
@@ -40,10 +40,10 @@ Arguments parse_arguments(const std::vector<std::string>& args, const std::vecto
 // What a command built and no longer needs once it has printed: handed over instead of freed when the command ends.
 // Whoever ran the command decides: in-process callers free them with this holder; corvalith-cli ends the process
 // without freeing them, since a large analysis is millions of small blocks that take longer to free than to print.
-class Leftovers {
+class Leftovers
+{
 public:
-    template <typename T>
-    void keep(T&& value)
+    template <typename T> void keep(T&& value)
     {
         _kept.push_back(std::make_shared<std::remove_cvref_t<T>>(std::forward<T>(value)));
     }
@@ -63,4 +63,4 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 // The same, with what the command built handed to `leftovers` instead of freed.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers);
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

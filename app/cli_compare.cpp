@@ -52,4 +52,4 @@ int command_trend(const std::vector<std::string>& args, std::ostream& out, std::
     return EXIT_OK;
 }
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

@@ -17,4 +17,4 @@ int command_compare(const std::vector<std::string>& args, std::ostream& out, std
 // 0 or more.
 int command_trend(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers);
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

@@ -58,4 +58,4 @@ int command_notes(const std::vector<std::string>& args, std::ostream& out, std::
     return EXIT_OK;
 }
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

@@ -13,4 +13,4 @@ class Leftovers;
 // user error.
 int command_notes(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers);
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

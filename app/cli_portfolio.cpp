@@ -36,7 +36,7 @@ std::vector<std::filesystem::path> xer_files_of(const std::filesystem::path& fol
     return files;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::filesystem::path> portfolio_paths(const std::vector<std::string>& arguments)
 {
@@ -73,4 +73,4 @@ int command_portfolio(const std::vector<std::string>& args, std::ostream& out, s
     return EXIT_OK;
 }
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

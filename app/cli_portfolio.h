@@ -19,4 +19,4 @@ std::vector<std::filesystem::path> portfolio_paths(const std::vector<std::string
 // the document's `errors`; the command still succeeds.
 int command_portfolio(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers);
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

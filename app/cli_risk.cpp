@@ -46,7 +46,7 @@ std::int64_t whole_number(const Arguments& arguments, const std::string& name, s
     return value;
 }
 
-}  // namespace
+} // namespace
 
 int command_risk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
 {
@@ -86,4 +86,4 @@ int command_risk(const std::vector<std::string>& args, std::ostream& out, std::o
     return EXIT_OK;
 }
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

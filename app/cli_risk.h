@@ -14,4 +14,4 @@ class Leftovers;
 // --with-offsets appends the percentile offsets (working days, unrounded) and the deterministic finish offset.
 int command_risk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers);
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

@@ -29,7 +29,7 @@ Doc deleted_count(std::size_t count)
     return doc;
 }
 
-}  // namespace
+} // namespace
 
 int command_snapshots(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers&)
 {
@@ -73,4 +73,4 @@ int command_snapshots(const std::vector<std::string>& args, std::ostream& out, s
     return EXIT_OK;
 }
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

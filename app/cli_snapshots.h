@@ -13,4 +13,4 @@ class Leftovers;
 // remain (0 for no limit); both print {"deleted": n}.
 int command_snapshots(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers);
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

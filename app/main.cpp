@@ -3,12 +3,12 @@
 // check the window without clicking.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <QElapsedTimer>
 #include <QSize>
 #include <QTimer>
 
@@ -58,7 +58,7 @@ struct Options {
     QString theme;
     QSize size;
     bool timings = false;
-    int exit_now = -1;   // >= 0: leave with this status before any window exists
+    int exit_now = -1; // >= 0: leave with this status before any window exists
 };
 
 // Reads the command line before the application object exists, so --help and --version work without a display.
@@ -127,7 +127,7 @@ void save_screenshot(corvalith::ui::MainWindow& window, const QString& path, int
     QCoreApplication::exit(exit_code);
 }
 
-}  // namespace
+} // namespace
 
 // --timings: from the start of the program to the dashboard drawn, with a timer that records the longest gap
 // between its ticks (the longest the window thread could not answer), and the peak resident memory.
@@ -137,13 +137,12 @@ void measure_startup(corvalith::ui::MainWindow& window, const QElapsedTimer& sta
     auto since_tick = std::make_shared<QElapsedTimer>();
     auto longest_gap = std::make_shared<qint64>(0);
     since_tick->start();
-    QObject::connect(ticker, &QTimer::timeout, &window, [since_tick, longest_gap] {
-        *longest_gap = std::max(*longest_gap, since_tick->restart());
-    });
+    QObject::connect(ticker, &QTimer::timeout, &window,
+                     [since_tick, longest_gap] { *longest_gap = std::max(*longest_gap, since_tick->restart()); });
     ticker->start(5);
     QObject::connect(&window, &corvalith::ui::MainWindow::analysis_settled, &window,
                      [&window, &started, since_tick, longest_gap](bool ok) {
-                         window.repaint();   // the dashboard drawn, not only loaded
+                         window.repaint(); // the dashboard drawn, not only loaded
                          const qint64 drawn_ms = started.elapsed();
                          *longest_gap = std::max(*longest_gap, since_tick->elapsed());
                          rusage usage{};

@@ -25,8 +25,7 @@ int main(int argc, char** argv)
     const auto reader = corvalith::engine::parse_xer(path, warnings);
     std::size_t manpower_days = 0, cost_days = 0;
     const double manpower =
-        best_of(runs, [&] { manpower_days = corvalith::engine::build_manpower(reader, warnings)["days"].size(); })
-            .wall;
+        best_of(runs, [&] { manpower_days = corvalith::engine::build_manpower(reader, warnings)["days"].size(); }).wall;
     const double cost =
         best_of(runs, [&] { cost_days = corvalith::engine::build_cost(reader, warnings)["days"].size(); }).wall;
     std::printf("curves %s: %zu assignments; manpower %zu days best %.3f s; cost %zu days best %.3f s; "

@@ -73,22 +73,24 @@ int run_case(const std::string& path, std::int64_t iterations, int threads, int 
         const risk::AnalysisResult result = risk::analyze(schedule, config, progress, options);
         best = std::min(best, seconds_since(start));
         best_cpu = std::min(best_cpu, cpu_seconds() - cpu_start);
-        best_simulation = std::min(best_simulation, std::chrono::duration<double>(passes_done - sampling_start).count());
-        simulated = static_cast<std::size_t>(
-            std::count_if(schedule.activities.begin(), schedule.activities.end(), [](const auto& a) { return a.simulate(); }));
+        best_simulation =
+            std::min(best_simulation, std::chrono::duration<double>(passes_done - sampling_start).count());
+        simulated = static_cast<std::size_t>(std::count_if(schedule.activities.begin(), schedule.activities.end(),
+                                                           [](const auto& a) { return a.simulate(); }));
     }
     std::printf("risk %s: %s activities (%s simulated) x %s iterations: analyze %.3f s (tiles %.3f s, processor "
                 "%.3f s), %s it/s, peak RSS %.0f MB (after parse %.0f MB, parse %.2f s)\n",
                 std::filesystem::path(path).filename().c_str(),
                 thousands(static_cast<std::int64_t>(parsed.activities.size())).c_str(),
                 thousands(static_cast<std::int64_t>(simulated)).c_str(), thousands(iterations).c_str(), best,
-                best_simulation, best_cpu, thousands(static_cast<std::int64_t>(static_cast<double>(iterations) / best)).c_str(),
-                peak_rss_mb(), parse_peak, parse_seconds);
+                best_simulation, best_cpu,
+                thousands(static_cast<std::int64_t>(static_cast<double>(iterations) / best)).c_str(), peak_rss_mb(),
+                parse_peak, parse_seconds);
     std::fflush(stdout);
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -21,8 +21,7 @@ inline double thread_cpu_seconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-template <typename Fn>
-Seconds seconds_of(Fn&& fn)
+template <typename Fn> Seconds seconds_of(Fn&& fn)
 {
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = thread_cpu_seconds();
@@ -38,8 +37,7 @@ inline void keep_best(Seconds& best, const Seconds& run)
 }
 
 // Best of `runs` calls.
-template <typename Fn>
-Seconds best_of(int runs, Fn&& fn)
+template <typename Fn> Seconds best_of(int runs, Fn&& fn)
 {
     Seconds best;
     for (int i = 0; i < runs; ++i)
@@ -54,4 +52,4 @@ inline double peak_rss_mb()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-}  // namespace corvalith::bench
+} // namespace corvalith::bench

@@ -17,7 +17,7 @@ double nice_step(double span, int target_ticks)
     return 10.0 * magnitude;
 }
 
-}  // namespace
+} // namespace
 
 LinearScale LinearScale::nice(double min, double max, int target_ticks, double pixel_lo, double pixel_hi)
 {
@@ -27,7 +27,7 @@ LinearScale LinearScale::nice(double min, double max, int target_ticks, double p
         max = 0.0;
     if (max < min)
         std::swap(min, max);
-    if (max == min) {   // one value: a step either side of it
+    if (max == min) { // one value: a step either side of it
         const double pad = min == 0.0 ? 1.0 : std::abs(min) * 0.5;
         min -= pad;
         max += pad;
@@ -91,4 +91,4 @@ std::vector<QDate> TimeAxis::month_starts() const
     return starts;
 }
 
-}  // namespace corvalith::charts
+} // namespace corvalith::charts

@@ -38,7 +38,7 @@ void paint_dial(QPainter& painter, const QRectF& bounds, double score, const QSt
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.drawArc(g.arc, DialGeometry::START_ANGLE, DialGeometry::FULL_SPAN);
-    if (g.score_span != 0) {   // a zero span would still leave a round cap dot
+    if (g.score_span != 0) { // a zero span would still leave a round cap dot
         pen.setColor(QColor(score_color(score, palette)));
         painter.setPen(pen);
         painter.drawArc(g.arc, DialGeometry::START_ANGLE, g.score_span);
@@ -53,4 +53,4 @@ void paint_dial(QPainter& painter, const QRectF& bounds, double score, const QSt
     painter.restore();
 }
 
-}  // namespace corvalith::charts
+} // namespace corvalith::charts

@@ -45,4 +45,4 @@ inline QString score_color(double pct, const Palette& palette)
     return palette.ACCENT_RED;
 }
 
-}  // namespace corvalith::charts
+} // namespace corvalith::charts

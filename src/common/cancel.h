@@ -12,7 +12,8 @@ struct Cancelled : std::exception {
 };
 
 // Shared between whoever starts a run and the run itself. A default token can never be cancelled.
-class CancelToken {
+class CancelToken
+{
 public:
     // A token that `cancel` can stop.
     static CancelToken make() { return CancelToken(std::make_shared<std::atomic<bool>>(false)); }
@@ -36,4 +37,4 @@ private:
     std::shared_ptr<std::atomic<bool>> _flag;
 };
 
-}  // namespace corvalith
+} // namespace corvalith

@@ -18,4 +18,4 @@ namespace corvalith::detail {
     std::abort();
 }
 
-}  // namespace corvalith::detail
+} // namespace corvalith::detail

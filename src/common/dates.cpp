@@ -60,7 +60,7 @@ constexpr std::array<const char*, 12> MONTH_ABBR{"Jan", "Feb", "Mar", "Apr", "Ma
 constexpr std::array<const char*, 12> MONTH_FULL{"January", "February", "March",     "April",   "May",      "June",
                                                  "July",    "August",   "September", "October", "November", "December"};
 constexpr std::array<const char*, 7> DAY_ABBR{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-constexpr std::array<const char*, 7> DAY_FULL{"Monday", "Tuesday", "Wednesday", "Thursday",
+constexpr std::array<const char*, 7> DAY_FULL{"Monday", "Tuesday",  "Wednesday", "Thursday",
                                               "Friday", "Saturday", "Sunday"};
 
 // Reads between min_digits and max_digits ASCII digits at pos.
@@ -98,21 +98,43 @@ std::string format_civil(const Civil& c, int weekday, int day_of_year, std::stri
             std::snprintf(buffer, sizeof buffer, "%04d", c.year);
             out += buffer;
             break;
-        case 'y': out += two(c.year % 100); break;
-        case 'm': out += two(c.month); break;
-        case 'd': out += two(c.day); break;
-        case 'H': out += two(c.hour); break;
-        case 'M': out += two(c.minute); break;
-        case 'S': out += two(c.second); break;
-        case 'b': out += MONTH_ABBR[static_cast<std::size_t>(c.month - 1)]; break;
-        case 'B': out += MONTH_FULL[static_cast<std::size_t>(c.month - 1)]; break;
-        case 'a': out += DAY_ABBR[static_cast<std::size_t>(weekday)]; break;
-        case 'A': out += DAY_FULL[static_cast<std::size_t>(weekday)]; break;
+        case 'y':
+            out += two(c.year % 100);
+            break;
+        case 'm':
+            out += two(c.month);
+            break;
+        case 'd':
+            out += two(c.day);
+            break;
+        case 'H':
+            out += two(c.hour);
+            break;
+        case 'M':
+            out += two(c.minute);
+            break;
+        case 'S':
+            out += two(c.second);
+            break;
+        case 'b':
+            out += MONTH_ABBR[static_cast<std::size_t>(c.month - 1)];
+            break;
+        case 'B':
+            out += MONTH_FULL[static_cast<std::size_t>(c.month - 1)];
+            break;
+        case 'a':
+            out += DAY_ABBR[static_cast<std::size_t>(weekday)];
+            break;
+        case 'A':
+            out += DAY_FULL[static_cast<std::size_t>(weekday)];
+            break;
         case 'j':
             std::snprintf(buffer, sizeof buffer, "%03d", day_of_year);
             out += buffer;
             break;
-        case '%': out.push_back('%'); break;
+        case '%':
+            out.push_back('%');
+            break;
         default:
             out.push_back('%');
             out.push_back(code);
@@ -124,7 +146,7 @@ std::string format_civil(const Civil& c, int weekday, int day_of_year, std::stri
 std::mutex fixed_now_mutex;
 std::optional<DateTime> fixed_now;
 
-}  // namespace
+} // namespace
 
 std::optional<Date> Date::from_ymd(int year, int month, int day)
 {
@@ -214,14 +236,33 @@ std::optional<DateTime> parse_datetime(std::string_view text, std::string_view p
         const char code = pattern[++i];
         bool ok = false;
         switch (code) {
-        case 'Y': ok = read_digits(text, pos, 4, 4, c.year); have_year = true; break;
-        case 'm': ok = read_digits(text, pos, 1, 2, c.month); have_month = true; break;
-        case 'd': ok = read_digits(text, pos, 1, 2, c.day); have_day = true; break;
-        case 'H': ok = read_digits(text, pos, 1, 2, c.hour); break;
-        case 'M': ok = read_digits(text, pos, 1, 2, c.minute); break;
-        case 'S': ok = read_digits(text, pos, 1, 2, c.second); break;
-        case '%': ok = pos < text.size() && text[pos] == '%'; ++pos; break;
-        default: return std::nullopt;
+        case 'Y':
+            ok = read_digits(text, pos, 4, 4, c.year);
+            have_year = true;
+            break;
+        case 'm':
+            ok = read_digits(text, pos, 1, 2, c.month);
+            have_month = true;
+            break;
+        case 'd':
+            ok = read_digits(text, pos, 1, 2, c.day);
+            have_day = true;
+            break;
+        case 'H':
+            ok = read_digits(text, pos, 1, 2, c.hour);
+            break;
+        case 'M':
+            ok = read_digits(text, pos, 1, 2, c.minute);
+            break;
+        case 'S':
+            ok = read_digits(text, pos, 1, 2, c.second);
+            break;
+        case '%':
+            ok = pos < text.size() && text[pos] == '%';
+            ++pos;
+            break;
+        default:
+            return std::nullopt;
         }
         if (!ok)
             return std::nullopt;
@@ -301,8 +342,8 @@ DateTime now_local()
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
-    Civil c{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-            local.tm_sec > 59 ? 59 : local.tm_sec};
+    Civil c{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec > 59 ? 59 : local.tm_sec};
     return DateTime::from_civil(c).value_or(DateTime{});
 }
 
@@ -326,9 +367,9 @@ PreciseTime now_local_precise()
     const std::time_t t = static_cast<std::time_t>(whole.count());
     std::tm local{};
     localtime_r(&t, &local);
-    Civil c{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-            local.tm_sec > 59 ? 59 : local.tm_sec};
+    Civil c{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec > 59 ? 59 : local.tm_sec};
     return PreciseTime{DateTime::from_civil(c).value_or(DateTime{}), static_cast<int>(micros.count())};
 }
 
-}  // namespace corvalith
+} // namespace corvalith

@@ -18,20 +18,20 @@ struct Civil {
 struct Date {
     std::int64_t days = 0;
 
-    static std::optional<Date> from_ymd(int year, int month, int day);   // absent for an impossible date
+    static std::optional<Date> from_ymd(int year, int month, int day); // absent for an impossible date
     Civil civil() const;
     int year() const { return civil().year; }
     int month() const { return civil().month; }
     int day() const { return civil().day; }
-    int weekday() const;                  // Monday 0 .. Sunday 6
-    std::string iso() const;              // "2024-03-05"
+    int weekday() const;     // Monday 0 .. Sunday 6
+    std::string iso() const; // "2024-03-05"
     Date plus_days(std::int64_t n) const { return Date{days + n}; }
     auto operator<=>(const Date&) const = default;
 };
 
 // A span between two date-times, split like a calendar span: whole days (floored) and 0..86399 seconds.
 struct Span {
-    std::int64_t total = 0;               // seconds
+    std::int64_t total = 0; // seconds
     std::int64_t days() const;
     std::int64_t seconds() const;
     double total_days() const { return static_cast<double>(total) / 86400.0; }
@@ -42,17 +42,20 @@ struct Span {
 struct DateTime {
     std::int64_t seconds = 0;
 
-    static std::optional<DateTime> from_civil(const Civil& c);           // absent for an impossible value
+    static std::optional<DateTime> from_civil(const Civil& c); // absent for an impossible value
     static DateTime at_midnight(Date d) { return DateTime{d.days * 86400}; }
     Civil civil() const;
     Date date() const;
-    std::string iso() const;              // "2024-03-05T08:00:00"
-    std::string text() const;             // "2024-03-05 08:00:00"
+    std::string iso() const;  // "2024-03-05T08:00:00"
+    std::string text() const; // "2024-03-05 08:00:00"
     DateTime plus_seconds(std::int64_t n) const { return DateTime{seconds + n}; }
     auto operator<=>(const DateTime&) const = default;
 };
 
-inline Span operator-(const DateTime& a, const DateTime& b) { return Span{a.seconds - b.seconds}; }
+inline Span operator-(const DateTime& a, const DateTime& b)
+{
+    return Span{a.seconds - b.seconds};
+}
 
 // Parses `text` against one strftime-style pattern made of %Y (four digits), %m %d %H %M %S (one or two digits)
 // and literal characters. The whole text must match; an impossible date or time gives absent.
@@ -78,4 +81,4 @@ struct PreciseTime {
 };
 PreciseTime now_local_precise();
 
-}  // namespace corvalith
+} // namespace corvalith

@@ -1,10 +1,10 @@
 #include "common/files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <cstdint>
 #include <random>
 
 #if defined(__linux__)
@@ -20,7 +20,7 @@ void advise_huge_pages(void* data, std::size_t size)
     const auto begin = (reinterpret_cast<std::uintptr_t>(data) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(HUGE_PAGE - 1);
     if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);   // advice only: failure is harmless
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only: failure is harmless
 #else
     (void)data;
     (void)size;
@@ -80,4 +80,4 @@ void write_file_atomic(const std::filesystem::path& path, const std::string& byt
     }
 }
 
-}  // namespace corvalith
+} // namespace corvalith

@@ -19,4 +19,4 @@ std::string read_file_bytes(const std::filesystem::path& path, std::size_t spare
 // disk never leaves a half-written file. Throws UserError on failure.
 void write_file_atomic(const std::filesystem::path& path, const std::string& bytes);
 
-}  // namespace corvalith
+} // namespace corvalith

@@ -27,4 +27,4 @@ double percent_metric_number(const Doc& metric)
     return value;
 }
 
-}  // namespace corvalith
+} // namespace corvalith

@@ -9,4 +9,4 @@ namespace corvalith {
 // is not finite) gives 0.0.
 double percent_metric_number(const Doc& metric);
 
-}  // namespace corvalith
+} // namespace corvalith

@@ -33,4 +33,4 @@ void restart_with_huge_page_heap(char** argv)
 #endif
 }
 
-}  // namespace corvalith
+} // namespace corvalith

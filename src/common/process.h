@@ -9,4 +9,4 @@ namespace corvalith {
 // Returns normally when nothing needs doing or the restart is not possible. Call first thing in main().
 void restart_with_huge_page_heap(char** argv);
 
-}  // namespace corvalith
+} // namespace corvalith

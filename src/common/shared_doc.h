@@ -10,4 +10,4 @@ namespace corvalith {
 // "no document" (nothing loaded yet, or cleared).
 using SharedDoc = std::shared_ptr<const Doc>;
 
-}  // namespace corvalith
+} // namespace corvalith

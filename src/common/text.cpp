@@ -5,9 +5,9 @@ namespace {
 
 // The Unicode blanks as UTF-8, since text typed or pasted into a text box may start or end with any of them.
 constexpr std::string_view UNICODE_BLANKS[] = {
-    "\t", "\n", "\v", "\f", "\r", "\x1c", "\x1d", "\x1e", "\x1f", " ", "\u0085", "\u00a0", "\u1680", "\u2000",
-    "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a", "\u2028",
-    "\u2029", "\u202f", "\u205f", "\u3000",
+    "\t",     "\n",     "\v",     "\f",     "\r",     "\x1c",   "\x1d",   "\x1e",   "\x1f",   " ",
+    "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+    "\u2007", "\u2008", "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000",
 };
 
 // Byte length of the blank that `text` starts with (`at_end`: ends with), or 0. No blank's bytes can be the tail of
@@ -21,7 +21,7 @@ std::size_t unicode_blank_length(std::string_view text, bool at_end)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view trim_blanks(std::string_view text, std::string_view blanks)
 {
@@ -40,4 +40,4 @@ std::string_view trim_unicode_blanks(std::string_view text)
     return text;
 }
 
-}  // namespace corvalith
+} // namespace corvalith

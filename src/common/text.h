@@ -15,4 +15,4 @@ std::string_view trim_blanks(std::string_view text, std::string_view blanks = AS
 // 0x1C-0x1F, NEL, no-break, ideographic and the other Unicode spaces, line and paragraph separators), read as UTF-8.
 std::string_view trim_unicode_blanks(std::string_view text);
 
-}  // namespace corvalith
+} // namespace corvalith

@@ -21,8 +21,7 @@ struct JobOutcome {
 
 // Starts a QtKeychain job and waits for it in a local event loop, then deletes it. A job that outlives the wait (a
 // keyring prompt left open past the timeout) deletes itself whenever it finishes.
-template <typename Job>
-JobOutcome run_job(Job* job, int timeout_ms)
+template <typename Job> JobOutcome run_job(Job* job, int timeout_ms)
 {
     JobOutcome outcome;
     bool done = false;
@@ -96,7 +95,7 @@ Session& session()
 // Key used only to find out whether the store answers; it is read, never written.
 constexpr const char* PROBE_KEY = "corvalith-availability-check";
 
-}  // namespace
+} // namespace
 
 KeychainCredentialStore::KeychainCredentialStore(std::string service, int timeout_ms)
     : _service(std::move(service)), _timeout_ms(timeout_ms)
@@ -191,12 +190,16 @@ CredentialStatus credential_status()
     CredentialStatus status;
     status.kind = s.kind;
     switch (s.kind) {
-    case CredentialStatus::Kind::SYSTEM: status.text = CREDENTIAL_STATUS_SYSTEM; break;
+    case CredentialStatus::Kind::SYSTEM:
+        status.text = CREDENTIAL_STATUS_SYSTEM;
+        break;
     case CredentialStatus::Kind::MEMORY_ONLY:
         status.text = CREDENTIAL_STATUS_MEMORY;
         status.reason = s.reason;
         break;
-    case CredentialStatus::Kind::NOT_USED: status.text = CREDENTIAL_STATUS_NOT_USED; break;
+    case CredentialStatus::Kind::NOT_USED:
+        status.text = CREDENTIAL_STATUS_NOT_USED;
+        break;
     }
     return status;
 }
@@ -211,4 +214,4 @@ void set_credential_store(std::unique_ptr<CredentialStore> store)
     s.reason.clear();
 }
 
-}  // namespace corvalith::config
+} // namespace corvalith::config

@@ -11,13 +11,15 @@
 namespace corvalith::config {
 
 // A store that could not be reached or refused the operation; the message says why.
-class CredentialStoreError : public std::runtime_error {
+class CredentialStoreError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 // One place that keeps secrets by key. Operations either succeed or throw CredentialStoreError.
-class CredentialStore {
+class CredentialStore
+{
 public:
     virtual ~CredentialStore() = default;
 
@@ -32,7 +34,8 @@ public:
 // The operating system's store through QtKeychain (Secret Service on Linux, Keychain on macOS, Credential Manager on
 // Windows), entries named by key under `service`. Each operation waits for its job in a local event loop, which
 // needs a QCoreApplication; without one, or when no job finishes within `timeout_ms`, the operation fails.
-class KeychainCredentialStore : public CredentialStore {
+class KeychainCredentialStore : public CredentialStore
+{
 public:
     explicit KeychainCredentialStore(std::string service = "Corvalith", int timeout_ms = 60000);
 
@@ -48,13 +51,13 @@ private:
 // Where the secrets of this session are kept.
 struct CredentialStatus {
     enum class Kind {
-        NOT_USED,     // no secret has been read or written yet
-        SYSTEM,       // the system store answers
-        MEMORY_ONLY,  // no store answered: secrets last until the program ends
+        NOT_USED,    // no secret has been read or written yet
+        SYSTEM,      // the system store answers
+        MEMORY_ONLY, // no store answered: secrets last until the program ends
     };
     Kind kind = Kind::NOT_USED;
-    std::string text;    // a line the user can read, e.g. "stored in the system keyring"
-    std::string reason;  // with MEMORY_ONLY, the store's own error message; empty otherwise
+    std::string text;   // a line the user can read, e.g. "stored in the system keyring"
+    std::string reason; // with MEMORY_ONLY, the store's own error message; empty otherwise
 };
 
 inline constexpr const char* CREDENTIAL_STATUS_SYSTEM = "stored in the system keyring";
@@ -77,4 +80,4 @@ CredentialStatus credential_status();
 // every secret and status of the session. Null restores the system store.
 void set_credential_store(std::unique_ptr<CredentialStore> store);
 
-}  // namespace corvalith::config
+} // namespace corvalith::config

@@ -134,7 +134,7 @@ void store_recent_files(const std::vector<std::string>& paths)
     write_document(without_credentials(settings), path);
 }
 
-}  // namespace
+} // namespace
 
 namespace detail {
 
@@ -243,7 +243,7 @@ Doc without_credentials(const Doc& settings)
     return copy;
 }
 
-}  // namespace detail
+} // namespace detail
 
 fs::path config_dir()
 {
@@ -355,4 +355,4 @@ void clear_recent_files()
     store_recent_files({});
 }
 
-}  // namespace corvalith::config
+} // namespace corvalith::config

@@ -32,13 +32,13 @@ inline constexpr std::array<const char*, 2> CREDENTIAL_KEYS = {"slack_webhook_ur
 inline const Doc BRANDING_DEFAULTS = {{"firm_name", ""}, {"logo_path", ""}, {"accent_color", "#1e2229"}};
 inline const Doc UI_DEFAULTS = {{"theme", "dark"}};
 inline const Doc REPORTS_DEFAULTS = {
-    {"include_glossary", true},   {"include_manpower", true},    {"include_cost", true},
-    {"include_gantt", true},      {"include_comparison", true},  {"include_trend", true},
+    {"include_glossary", true},    {"include_manpower", true},   {"include_cost", true},
+    {"include_gantt", true},       {"include_comparison", true}, {"include_trend", true},
     {"include_annotations", true}, {"excel_use_images", false},
 };
 inline const Doc SHARING_DEFAULTS = {
-    {"slack_webhook_url", ""}, {"email_smtp_host", ""}, {"email_smtp_port", 587},     {"email_smtp_user", ""},
-    {"email_smtp_password", ""}, {"email_from", ""},    {"email_to_default", ""}, {"email_use_tls", true},
+    {"slack_webhook_url", ""},   {"email_smtp_host", ""}, {"email_smtp_port", 587}, {"email_smtp_user", ""},
+    {"email_smtp_password", ""}, {"email_from", ""},      {"email_to_default", ""}, {"email_use_tls", true},
 };
 inline const Doc SNAPSHOT_DEFAULTS = {{"auto_save", true}, {"max_age_days", 0}, {"max_per_project", 0}};
 
@@ -120,4 +120,4 @@ std::filesystem::path save_weight_profile(const std::string& name, const Doc& we
 // preset".
 void delete_weight_profile(const std::string& name);
 
-}  // namespace corvalith::config
+} // namespace corvalith::config

@@ -36,4 +36,4 @@ void store_credentials(const Doc& settings, bool remove_empty);
 // A copy of the document with the secrets as empty text, ready for a file.
 Doc without_credentials(const Doc& settings);
 
-}  // namespace corvalith::config::detail
+} // namespace corvalith::config::detail

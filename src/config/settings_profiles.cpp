@@ -61,7 +61,7 @@ std::vector<std::string> json_file_names(const fs::path& folder)
         if (file_name.size() > 5 && file_name.ends_with(".json") && entry.is_regular_file(kind_ec))
             names.push_back(file_name.substr(0, file_name.size() - 5));
     }
-    std::sort(names.begin(), names.end());  // byte order of UTF-8 is code point order
+    std::sort(names.begin(), names.end()); // byte order of UTF-8 is code point order
     return names;
 }
 
@@ -100,7 +100,7 @@ std::string lower_extension(const fs::path& source)
     return QString::fromStdString(extension).toLower().toStdString();
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<std::pair<std::string, Doc>> BUILTIN_WEIGHT_PRESETS = {
     {"Standard", weights_of({1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0})},
@@ -131,8 +131,7 @@ Doc load_profile(const std::string& name)
         throw UserError("Profile not found: " + name);
     const std::optional<Doc> stored = read_document(file);
     if (!stored)
-        throw UserError("Profile '" + name + "' could not be read: " + text_of(file) +
-                        " is not a settings document");
+        throw UserError("Profile '" + name + "' could not be read: " + text_of(file) + " is not a settings document");
     Doc settings = merge_defaults(*stored);
     fill_credentials(settings);
     return settings;
@@ -189,7 +188,7 @@ std::string install_logo(const std::string& src_path)
     }
     for (const fs::path& file : logo_files(folder)) {
         if (file != destination && !fs::equivalent(file, source, ec))
-            fs::remove(file, ec);  // a stale logo that cannot be deleted stays
+            fs::remove(file, ec); // a stale logo that cannot be deleted stays
     }
     return text_of(destination);
 }
@@ -212,7 +211,7 @@ void remove_logo()
 {
     for (const fs::path& file : logo_files(config_dir())) {
         std::error_code ec;
-        fs::remove(file, ec);  // one that cannot be deleted stays
+        fs::remove(file, ec); // one that cannot be deleted stays
     }
 }
 
@@ -240,8 +239,7 @@ Doc load_weight_profile(const std::string& name)
         throw UserError("Weight profile not found: " + name);
     const std::optional<Doc> stored = read_document(file);
     if (!stored)
-        throw UserError("Weight profile '" + name + "' could not be read: " + text_of(file) +
-                        " is not a JSON object");
+        throw UserError("Weight profile '" + name + "' could not be read: " + text_of(file) + " is not a JSON object");
     Doc weights = Doc::object();
     for (const auto& [key, value] : stored->items()) {
         if (!value.is_number())
@@ -283,4 +281,4 @@ void delete_weight_profile(const std::string& name)
         remove_named_file(named_file(weight_profiles_dir(), name), "weight profile");
 }
 
-}  // namespace corvalith::config
+} // namespace corvalith::config

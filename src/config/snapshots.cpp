@@ -138,7 +138,7 @@ bool remove_file(const fs::path& file)
     return fs::remove(file, ec) && !ec;
 }
 
-}  // namespace
+} // namespace
 
 fs::path snapshots_dir()
 {
@@ -176,8 +176,8 @@ std::optional<fs::path> save_snapshot(const Doc& results)
         data_date = now.time.date().iso();
 
     const Doc record = snapshot_record(results, project_name, data_date, now.time);
-    const fs::path file = project_dir(project_name) /
-                          path_of(file_name_date(data_date) + "__" + capture_time_name(now) + ".json");
+    const fs::path file =
+        project_dir(project_name) / path_of(file_name_date(data_date) + "__" + capture_time_name(now) + ".json");
     write_document(record, file);
     return file;
 }
@@ -217,8 +217,8 @@ std::vector<Doc> snapshots_to_analyses(const std::vector<Doc>& records)
         Doc analysis = Doc::object();
         analysis["dcma"] = std::move(dcma);
         analysis["sq"] = Doc{{"quality_score", real_in(record, "sq_score")}};
-        analysis["manpower"] = Doc{{"peak_crew", real_in(record, "peak_crew")},
-                                   {"total_hours", real_in(record, "total_hours")}};
+        analysis["manpower"] =
+            Doc{{"peak_crew", real_in(record, "peak_crew")}, {"total_hours", real_in(record, "total_hours")}};
         analysis["path"] = text_in(record, "path");
         analyses.push_back(std::move(analysis));
     }
@@ -261,4 +261,4 @@ std::size_t prune_snapshots(const std::string& project_name, int max_age_days, i
     return deleted;
 }
 
-}  // namespace corvalith::config
+} // namespace corvalith::config

@@ -48,4 +48,4 @@ std::size_t clear_snapshots(const std::string& project_name);
 // `max_per_project` remain. A limit of 0 or less is no limit; a file that cannot be read or deleted stays.
 std::size_t prune_snapshots(const std::string& project_name, int max_age_days = 0, int max_per_project = 0);
 
-}  // namespace corvalith::config
+} // namespace corvalith::config

@@ -21,7 +21,7 @@ std::string as_text(const Doc& value)
     return dump_json(value, -1);
 }
 
-}  // namespace
+} // namespace
 
 fs::path notes_path(const fs::path& schedule_path)
 {
@@ -42,7 +42,7 @@ Doc load_notes(const fs::path& schedule_path)
     } catch (const std::exception&) {
         return notes;
     }
-    const Doc stored = Doc::parse(text, nullptr, false);  // also rejects text that is not UTF-8
+    const Doc stored = Doc::parse(text, nullptr, false); // also rejects text that is not UTF-8
     if (stored.is_discarded() || !stored.is_object())
         return notes;
     for (const auto& [code, note] : stored.items())
@@ -92,4 +92,4 @@ std::string get_note(const fs::path& schedule_path, const std::string& activity_
     return it == notes.end() ? std::string() : it->get<std::string>();
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -29,4 +29,4 @@ Doc set_note(const std::filesystem::path& schedule_path, const std::string& acti
 // The activity's note, or empty text.
 std::string get_note(const std::filesystem::path& schedule_path, const std::string& activity_code);
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

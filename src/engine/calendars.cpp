@@ -16,10 +16,10 @@ bool is_default_flag(std::string_view flag)
 double calendar_hours(const Calendar& calendar)
 {
     const double hours = xer::number_cell(calendar.day_hr_cnt, 0.0);
-    return hours > 0.0 ? hours : 0.0;   // NaN and negatives count as unusable too
+    return hours > 0.0 ? hours : 0.0; // NaN and negatives count as unusable too
 }
 
-}  // namespace
+} // namespace
 
 CalendarMap::CalendarMap(const ScheduleReader& reader)
 {
@@ -107,4 +107,4 @@ double CalendarMap::days_to_hours(std::optional<double> days, std::optional<Task
     return *days * hours_per_day(task);
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -19,10 +19,11 @@ inline constexpr double DEFAULT_HOURS_PER_DAY = 8.0;
 struct TaskRef {
     std::string_view clndr_id, task_id;
     TaskRef(std::string_view clndr, std::string_view id) : clndr_id(clndr), task_id(id) {}
-    TaskRef(const Activity& a) : clndr_id(a.clndr_id), task_id(a.task_id) {}   // NOLINT: converts on purpose
+    TaskRef(const Activity& a) : clndr_id(a.clndr_id), task_id(a.task_id) {} // NOLINT: converts on purpose
 };
 
-class CalendarMap {
+class CalendarMap
+{
 public:
     explicit CalendarMap(const ScheduleReader& reader);
 
@@ -41,7 +42,7 @@ private:
     double _default_hpd = DEFAULT_HOURS_PER_DAY;
     std::optional<std::string> _default_calendar_id;
     StringMap<std::string> _calendar_by_activity;
-    std::vector<std::string> _activity_calendars_in_order;   // for modal_hpd, one entry per activity
+    std::vector<std::string> _activity_calendars_in_order; // for modal_hpd, one entry per activity
 };
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

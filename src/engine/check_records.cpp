@@ -50,10 +50,9 @@ std::optional<TaskRef> task_ref(const Activity* activity)
     return TaskRef(*activity);
 }
 
-}  // namespace
+} // namespace
 
-Doc relationship_entry(const Relationship& relationship, const ActivityIndex& activities,
-                       const CalendarMap& calendars)
+Doc relationship_entry(const Relationship& relationship, const ActivityIndex& activities, const CalendarMap& calendars)
 {
     const Activity* pred = nullptr;
     Doc entry = relationship_ends(relationship, activities, pred);
@@ -122,7 +121,7 @@ std::string first_chars(std::string_view text, std::size_t count)
     for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
         ++end;
         while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            ++end;   // continuation bytes belong to the same character
+            ++end; // continuation bytes belong to the same character
     }
     return std::string(text.substr(0, end));
 }
@@ -144,19 +143,19 @@ Doc make_check(std::string_view key, int number, CheckFields fields)
     return check;
 }
 
-CheckFields at_most_share_check(std::string name, std::size_t total, double limit, Doc flagged,
-                                std::string description, std::string guidance)
+CheckFields at_most_share_check(std::string name, std::size_t total, double limit, Doc flagged, std::string description,
+                                std::string guidance)
 {
     const double share = ratio_share(flagged.size(), total);
-    return CheckFields{std::move(name),        ratio_metric(share), at_most_percent(limit), "%", share <= limit,
-                       std::move(flagged),     std::move(description), std::move(guidance)};
+    return CheckFields{std::move(name), ratio_metric(share), at_most_percent(limit), "%",
+                       share <= limit,  std::move(flagged),  std::move(description), std::move(guidance)};
 }
 
 CheckFields zero_count_check(std::string name, Doc flagged, std::string description, std::string guidance)
 {
     const std::size_t count = flagged.size();
-    return CheckFields{std::move(name), count,    "0",  "count", count == 0, std::move(flagged),
-                       std::move(description),     std::move(guidance)};
+    return CheckFields{std::move(name),    count, "0", "count", count == 0, std::move(flagged), std::move(description),
+                       std::move(guidance)};
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

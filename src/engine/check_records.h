@@ -29,8 +29,7 @@ Doc activity_entry(const Activity& activity, const CalendarMap& calendars, std::
 
 // {pred_id, succ_id, type, lag_days}. An end that no activity of the schedule has shows its raw id; the lag is in
 // days of the predecessor's calendar (the default calendar for an unknown predecessor).
-Doc relationship_entry(const Relationship& relationship, const ActivityIndex& activities,
-                       const CalendarMap& calendars);
+Doc relationship_entry(const Relationship& relationship, const ActivityIndex& activities, const CalendarMap& calendars);
 // The same with `lead_days` last: the size of a negative lag, a positive number of days.
 Doc lead_entry(const Relationship& relationship, const ActivityIndex& activities, const CalendarMap& calendars);
 
@@ -66,10 +65,10 @@ struct CheckFields {
 Doc make_check(std::string_view key, int number, CheckFields fields);
 
 // A check over a share of `total`: ratio metric, "≤ x%" threshold, unit "%"; passes when the share <= `limit`.
-CheckFields at_most_share_check(std::string name, std::size_t total, double limit, Doc flagged,
-                                std::string description, std::string guidance);
+CheckFields at_most_share_check(std::string name, std::size_t total, double limit, Doc flagged, std::string description,
+                                std::string guidance);
 
 // A check that passes only when nothing is flagged: the count as metric, threshold "0", unit "count".
 CheckFields zero_count_check(std::string name, Doc flagged, std::string description, std::string guidance);
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -231,8 +231,8 @@ Revision revision_of(const Doc& analysis)
     record["peak_crew"] = revision.peak_crew;
     record["total_hours"] = real_of(manpower, "total_hours");
     record["neg_float"] = revision.neg_float;
-    record["slippage_pct"] = slippage && slippage->contains("metric") ? percent_metric_number((*slippage)["metric"])
-                                                                        : 0.0;
+    record["slippage_pct"] =
+        slippage && slippage->contains("metric") ? percent_metric_number((*slippage)["metric"]) : 0.0;
     record["activity_count"] = integer_of(dcma, "activity_count");
     return revision;
 }
@@ -249,7 +249,7 @@ Doc delta_record(const Revision& from, const Revision& to)
     return record;
 }
 
-}  // namespace
+} // namespace
 
 Doc compare_results(const Doc& baseline, const Doc& current)
 {
@@ -302,4 +302,4 @@ Doc build_trend(const std::vector<Doc>& analyses, int baseline_index)
     return trend;
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

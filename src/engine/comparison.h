@@ -26,4 +26,4 @@ Doc compare_results(const Doc& baseline, const Doc& current);
 // the revisions and every other revision is compared with that one.
 Doc build_trend(const std::vector<Doc>& analyses, int baseline_index = -1);
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -63,18 +63,13 @@ std::array<double, DCMA_CHECK_COUNT + 1> merge_weights(const Doc& given)
     return weights;
 }
 
-}  // namespace
+} // namespace
 
 DCMA14Engine::DCMA14Engine(const ScheduleReader& reader, WarningSink& warnings, const Doc& thresholds,
                            const Doc& weights)
-    : _reader(reader),
-      _warnings(&warnings),
-      _thresholds(merge_over(DCMA_DEFAULTS, thresholds, "DCMA thresholds")),
-      _weights(merge_weights(weights)),
-      _data_date(find_data_date(reader)),
-      _calendars(reader),
-      _index(reader.activities()),
-      _links(reader.relationships())
+    : _reader(reader), _warnings(&warnings), _thresholds(merge_over(DCMA_DEFAULTS, thresholds, "DCMA thresholds")),
+      _weights(merge_weights(weights)), _data_date(find_data_date(reader)), _calendars(reader),
+      _index(reader.activities()), _links(reader.relationships())
 {
 }
 
@@ -130,12 +125,12 @@ Doc DCMA14Engine::_check_missing_logic() const
     for (const auto& activity : _reader.activities())
         if (lacks_logic(activity, _links))
             flagged.push_back(activity_entry(activity, _calendars));
-    return make_check("check", 1,
-                      at_most_share_check(
-                          "Missing Logic", _reader.activities().size(), _number("logic_pct"), std::move(flagged),
-                          "Activities must have at least one predecessor AND one successor. Project start and finish "
-                          "milestones are exempt.",
-                          "Add predecessor/successor relationships in P6 to all flagged activities."));
+    return make_check(
+        "check", 1,
+        at_most_share_check("Missing Logic", _reader.activities().size(), _number("logic_pct"), std::move(flagged),
+                            "Activities must have at least one predecessor AND one successor. Project start and finish "
+                            "milestones are exempt.",
+                            "Add predecessor/successor relationships in P6 to all flagged activities."));
 }
 
 Doc DCMA14Engine::_check_leads() const
@@ -160,7 +155,8 @@ Doc DCMA14Engine::_check_lags() const
             flagged.push_back(relationship_entry(relationship, _index, _calendars));
     return make_check("check", 3,
                       at_most_share_check("Lags", _reader.relationships().size(), _number("lag_pct"),
-                                          std::move(flagged), "Excessive lags obscure critical path and can hide float.",
+                                          std::move(flagged),
+                                          "Excessive lags obscure critical path and can hide float.",
                                           "Replace lags with explicit activities that model the waiting period."));
 }
 
@@ -190,17 +186,17 @@ Doc DCMA14Engine::_check_hard_constraints() const
     for (const auto& activity : _reader.activities())
         if (is_hard_constraint(activity))
             flagged.push_back(activity_entry(activity, _calendars));
-    return make_check("check", 5,
-                      at_most_share_check(
-                          "Hard Constraints", _reader.activities().size(), _number("constraint_pct"),
-                          std::move(flagged),
-                          "Hard constraints override the CPM calculation and can hide float or negative float.",
-                          "Remove mandatory constraints and use relationship logic to drive dates instead."));
+    return make_check(
+        "check", 5,
+        at_most_share_check("Hard Constraints", _reader.activities().size(), _number("constraint_pct"),
+                            std::move(flagged),
+                            "Hard constraints override the CPM calculation and can hide float or negative float.",
+                            "Remove mandatory constraints and use relationship logic to drive dates instead."));
 }
 
 DCMA14Engine::OverLimit DCMA14Engine::_activities_over(const char* exempt_key, const char* days_key,
-                                                        std::optional<double> Activity::*hours,
-                                                        bool zero_can_exceed) const
+                                                       std::optional<double> Activity::*hours,
+                                                       bool zero_can_exceed) const
 {
     const bool exempt = threshold_flag(_thresholds, exempt_key);
     const double limit_days = _number(days_key);
@@ -245,4 +241,4 @@ Doc DCMA14Engine::_check_negative_float() const
                                        "resolve the conflict."));
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -15,7 +15,8 @@ namespace corvalith::engine {
 
 inline constexpr int DCMA_CHECK_COUNT = 14;
 
-class DCMA14Engine {
+class DCMA14Engine
+{
 public:
     // `thresholds` is laid over DCMA_DEFAULTS; `weights` (check number as text -> weight) is merged entry by entry over
     // DCMA_WEIGHTS_DEFAULT, entries that do not read as a whole number and a number being skipped. Null means the
@@ -62,14 +63,14 @@ private:
                                bool zero_can_exceed) const;
     double _number(const char* key) const { return threshold_number(_thresholds, key); }
 
-    ScheduleReader _reader;       // keeps the activities and the texts they point into alive
+    ScheduleReader _reader; // keeps the activities and the texts they point into alive
     WarningSink* _warnings;
     Doc _thresholds;
-    std::array<double, DCMA_CHECK_COUNT + 1> _weights{};   // by check number; index 0 unused
+    std::array<double, DCMA_CHECK_COUNT + 1> _weights{}; // by check number; index 0 unused
     DateTime _data_date;
     CalendarMap _calendars;
     ActivityIndex _index;
     LogicLinks _links;
 };
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

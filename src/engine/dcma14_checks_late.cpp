@@ -15,7 +15,7 @@ Doc with_issue(Doc entry, const char* issue, const DateTime& date)
     return entry;
 }
 
-}  // namespace
+} // namespace
 
 Doc DCMA14Engine::_check_high_duration() const
 {
@@ -33,11 +33,11 @@ void DCMA14Engine::_add_invalid_date_entries(const Activity& activity, Doc& flag
     // Dates only: an early start on the data date itself, at any hour, is not in the past.
     const Date data_day = _data_date.date();
     if (activity.act_start_date && activity.act_start_date->date() > data_day)
-        flagged.push_back(
-            with_issue(activity_entry(activity, _calendars, 2), "Actual start after data date", *activity.act_start_date));
+        flagged.push_back(with_issue(activity_entry(activity, _calendars, 2), "Actual start after data date",
+                                     *activity.act_start_date));
     if (activity.act_end_date && activity.act_end_date->date() > data_day)
-        flagged.push_back(
-            with_issue(activity_entry(activity, _calendars, 2), "Actual finish after data date", *activity.act_end_date));
+        flagged.push_back(with_issue(activity_entry(activity, _calendars, 2), "Actual finish after data date",
+                                     *activity.act_end_date));
     if (activity.early_start_date && activity.early_start_date->date() < data_day && !activity.act_start_date)
         flagged.push_back(with_issue(activity_entry(activity, _calendars, 2),
                                      "Forecast start in past (no actual recorded)", *activity.early_start_date));
@@ -104,7 +104,7 @@ Doc DCMA14Engine::_check_slippage() const
         Doc entry = activity_entry(activity, _calendars, 3);
         entry["target_finish"] = date_text(*target);
         entry["forecast_finish"] = date_text(*forecast);
-        entry["slip_days"] = (*forecast - *target).days();   // whole days, rounded down
+        entry["slip_days"] = (*forecast - *target).days(); // whole days, rounded down
         flagged.push_back(std::move(entry));
     }
     return make_check("check", 11,
@@ -133,11 +133,12 @@ Doc DCMA14Engine::_check_critical_path_test() const
 Doc DCMA14Engine::_check_cpli() const
 {
     const double minimum = _number("cpli_min");
-    CheckFields fields{"CPLI", "N/A", "≥ " + number_text(_thresholds.at("cpli_min")), "index", std::nullopt, Doc::array(), "", ""};
+    CheckFields fields{
+        "CPLI", "N/A", "≥ " + number_text(_thresholds.at("cpli_min")), "index", std::nullopt, Doc::array(), "", ""};
 
     std::optional<DateTime> start, finish;
     bool any_critical = false;
-    const Activity* finish_activity = nullptr;   // the finish activity with the least float, first on ties
+    const Activity* finish_activity = nullptr; // the finish activity with the least float, first on ties
     double finish_float = 0.0;
     for (const auto& activity : _reader.activities()) {
         if (!is_critical(activity))
@@ -169,8 +170,7 @@ Doc DCMA14Engine::_check_cpli() const
     // Elapsed hours (nights and weekends included) over the default calendar's working day.
     const double length_hours = (*finish - *start).total_hours();
     const double length_days = length_hours == 0.0 ? 0.0 : length_hours / _calendars.default_hpd();
-    const double project_float_days =
-        finish_activity ? _calendars.to_days(finish_float, *finish_activity) : 0.0;
+    const double project_float_days = finish_activity ? _calendars.to_days(finish_float, *finish_activity) : 0.0;
     double cpli = 0.0;
     if (length_days > 0.0) {
         cpli = round_half_even((length_days + project_float_days) / length_days, 3);
@@ -188,7 +188,8 @@ Doc DCMA14Engine::_check_cpli() const
 Doc DCMA14Engine::_check_bei() const
 {
     const double minimum = _number("bei_min");
-    CheckFields fields{"BEI", "N/A", "≥ " + number_text(_thresholds.at("bei_min")), "index", std::nullopt, Doc::array(), "", ""};
+    CheckFields fields{"BEI", "N/A", "≥ " + number_text(_thresholds.at("bei_min")), "index", std::nullopt, Doc::array(),
+                       "",    ""};
     std::size_t completed = 0, planned = 0;
     for (const auto& activity : _reader.activities()) {
         if (activity.status_code == "TK_Complete")
@@ -210,4 +211,4 @@ Doc DCMA14Engine::_check_bei() const
     return make_check("check", 14, std::move(fields));
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -43,7 +43,8 @@ std::string failure_kind(const std::exception& e)
 {
     const char* mangled = typeid(e).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
     std::string name = status == 0 && demangled ? demangled.get() : mangled;
     // Drop namespaces: "corvalith::UserError" -> "UserError", "std::invalid_argument" -> "invalid_argument".
     const auto colon = name.rfind("::");
@@ -92,4 +93,4 @@ Doc get_project_summary(const ScheduleReader& reader)
     return summary;
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -15,13 +15,14 @@
 // its sink and hands it to the reader and the engines that warn; there is no shared one.
 namespace corvalith::engine {
 
-class WarningSink {
+class WarningSink
+{
 public:
     explicit WarningSink(std::size_t max_warnings = 500) : _max(max_warnings) {}
 
     // Adds "[{source}] {message}", with "  (item: {item})" when an item is given; drops the oldest when full.
     void add(std::string_view source, std::string_view message, std::string_view item = {});
-    std::vector<std::string> all() const;      // oldest first
+    std::vector<std::string> all() const; // oldest first
     void clear();
     std::size_t count() const;
 
@@ -51,8 +52,7 @@ auto guarded(std::string_view source, Fn&& operation, WarningSink& warnings) -> 
 // The label of an item in a skip warning: its task_code, else its task_id, else "#{index}".
 std::string item_label(const Activity& activity, std::size_t index);
 std::string item_label(const Doc& record, std::size_t index);
-template <typename T>
-std::string item_label(const T&, std::size_t index)
+template <typename T> std::string item_label(const T&, std::size_t index)
 {
     return "#" + std::to_string(index);
 }
@@ -76,4 +76,4 @@ void safe_iter(const Range& items, std::string_view source, Fn&& handle, Warning
 // {project_name, data_date, activity_count, relationship_count} of the first project ("Unknown" without one).
 Doc get_project_summary(const ScheduleReader& reader);
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -102,18 +102,15 @@ bool is_zero_duration_task(const Activity& activity)
 
 Doc own_dcma(const ScheduleReader& reader, const Doc& thresholds)
 {
-    WarningSink unused;   // the practices read the checks only
+    WarningSink unused; // the practices read the checks only
     return DCMA14Engine(reader, unused, thresholds).run();
 }
 
-}  // namespace
+} // namespace
 
 GAOAssessment::GAOAssessment(const ScheduleReader& reader, const Doc& thresholds, Doc dcma, Doc stats)
-    : _reader(reader),
-      _own_dcma(dcma.is_null() ? own_dcma(reader, thresholds) : std::move(dcma)),
-      _own_stats(stats.is_null() ? compute_statistics(reader) : std::move(stats)),
-      _dcma(_own_dcma),
-      _stats(_own_stats),
+    : _reader(reader), _own_dcma(dcma.is_null() ? own_dcma(reader, thresholds) : std::move(dcma)),
+      _own_stats(stats.is_null() ? compute_statistics(reader) : std::move(stats)), _dcma(_own_dcma), _stats(_own_stats),
       _calendars(reader)
 {
     _index_checks();
@@ -234,7 +231,7 @@ bool GAOAssessment::_resource_loaded() const
                 return true;
         return false;
     } catch (const std::exception&) {
-        return true;   // cannot tell: judge it by the resource-loading check
+        return true; // cannot tell: judge it by the resource-loading check
     }
 }
 
@@ -344,4 +341,4 @@ Doc GAOAssessment::_practice_baseline() const
                     guidance_of(bei), flagged_of(slippage));
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

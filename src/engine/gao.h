@@ -15,7 +15,7 @@ namespace corvalith::engine {
 struct GaoCharacteristic {
     const char* key;
     const char* name;
-    std::array<int, 4> practices;   // practice numbers, 0 after the last
+    std::array<int, 4> practices; // practice numbers, 0 after the last
 };
 
 inline constexpr std::array<GaoCharacteristic, 4> CHARACTERISTICS = {{
@@ -29,7 +29,8 @@ inline constexpr int GAO_PRACTICE_COUNT = 10;
 // Longest flagged list a practice that builds its own list carries.
 inline constexpr std::size_t GAO_FLAGGED_LIMIT = 200;
 
-class GAOAssessment {
+class GAOAssessment
+{
 public:
     // A null `dcma` runs DCMA14Engine on the reader with `thresholds` and the default weights; a null `stats` runs
     // compute_statistics. An analysis run passes both results of the same run; the GAO view has no warnings of its
@@ -65,12 +66,12 @@ private:
     void _index_checks();
 
     ScheduleReader _reader;
-    Doc _own_dcma;       // the results this assessment computed or was handed; empty when it reads the caller's
+    Doc _own_dcma; // the results this assessment computed or was handed; empty when it reads the caller's
     Doc _own_stats;
     const Doc& _dcma;
     const Doc& _stats;
     CalendarMap _calendars;
-    std::array<std::optional<std::size_t>, 15> _check_index{};   // position in the DCMA checks, by check number
+    std::array<std::optional<std::size_t>, 15> _check_index{}; // position in the DCMA checks, by check number
 };
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

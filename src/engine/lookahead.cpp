@@ -65,4 +65,4 @@ Doc merge_lookahead(Doc bundle, Doc window)
     return bundle;
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -25,4 +25,4 @@ Doc apply_lookahead(const ScheduleReader& reader, const Doc& settings, int days,
 // from the whole schedule. Pass the documents with std::move when they are not needed afterwards: nothing is copied.
 Doc merge_lookahead(Doc bundle, Doc window);
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -24,8 +24,7 @@ std::optional<std::string_view> non_empty(std::optional<std::string_view> value)
     return value;
 }
 
-template <typename Fn>
-void for_rows(const xer::XerTables& tables, std::string_view name, Fn&& fn)
+template <typename Fn> void for_rows(const xer::XerTables& tables, std::string_view name, Fn&& fn)
 {
     if (const XerTable* table = tables.find(name))
         for (const XerRow row : *table)
@@ -49,19 +48,52 @@ std::vector<Activity> read_activities(const xer::XerTables& tables)
     std::vector<Activity> out;
     if (const XerTable* table = tables.find("TASK"))
         out.reserve(table->size());
-    XerColumns c({"task_id", "task_code", "task_name", "clndr_id", "wbs_id", "proj_id", "task_type", "status_code",
-                  "cstr_type", "total_float_hr_cnt", "target_drtn_hr_cnt", "remain_drtn_hr_cnt", "phys_complete_pct",
-                  "early_start_date", "early_end_date", "late_start_date", "late_end_date", "act_start_date",
-                  "act_end_date", "target_start_date", "target_end_date", "cstr_date"});
+    XerColumns c({"task_id",
+                  "task_code",
+                  "task_name",
+                  "clndr_id",
+                  "wbs_id",
+                  "proj_id",
+                  "task_type",
+                  "status_code",
+                  "cstr_type",
+                  "total_float_hr_cnt",
+                  "target_drtn_hr_cnt",
+                  "remain_drtn_hr_cnt",
+                  "phys_complete_pct",
+                  "early_start_date",
+                  "early_end_date",
+                  "late_start_date",
+                  "late_end_date",
+                  "act_start_date",
+                  "act_end_date",
+                  "target_start_date",
+                  "target_end_date",
+                  "cstr_date"});
     for_rows(tables, "TASK", [&](const XerRow& row) {
-        out.push_back(Activity{
-            c.value(row, 0), c.value(row, 1), c.value(row, 2), c.value(row, 3), c.value(row, 4), c.value(row, 5),
-            non_empty(c.get(row, 6)), non_empty(c.get(row, 7)), non_empty(c.get(row, 8)),
-            xer::optional_number_cell(c.get(row, 9)), xer::optional_number_cell(c.get(row, 10)), xer::optional_number_cell(c.get(row, 11)),
-            xer::optional_number_cell(c.get(row, 12)),
-            xer::date_cell(c.get(row, 13)), xer::date_cell(c.get(row, 14)), xer::date_cell(c.get(row, 15)),
-            xer::date_cell(c.get(row, 16)), xer::date_cell(c.get(row, 17)), xer::date_cell(c.get(row, 18)),
-            xer::date_cell(c.get(row, 19)), xer::date_cell(c.get(row, 20)), xer::date_cell(c.get(row, 21)), row});
+        out.push_back(Activity{c.value(row, 0),
+                               c.value(row, 1),
+                               c.value(row, 2),
+                               c.value(row, 3),
+                               c.value(row, 4),
+                               c.value(row, 5),
+                               non_empty(c.get(row, 6)),
+                               non_empty(c.get(row, 7)),
+                               non_empty(c.get(row, 8)),
+                               xer::optional_number_cell(c.get(row, 9)),
+                               xer::optional_number_cell(c.get(row, 10)),
+                               xer::optional_number_cell(c.get(row, 11)),
+                               xer::optional_number_cell(c.get(row, 12)),
+                               xer::date_cell(c.get(row, 13)),
+                               xer::date_cell(c.get(row, 14)),
+                               xer::date_cell(c.get(row, 15)),
+                               xer::date_cell(c.get(row, 16)),
+                               xer::date_cell(c.get(row, 17)),
+                               xer::date_cell(c.get(row, 18)),
+                               xer::date_cell(c.get(row, 19)),
+                               xer::date_cell(c.get(row, 20)),
+                               xer::date_cell(c.get(row, 21)),
+                               row});
     });
     return out;
 }
@@ -73,7 +105,8 @@ std::vector<Relationship> read_relationships(const xer::XerTables& tables)
         out.reserve(table->size());
     XerColumns c({"task_id", "pred_task_id", "pred_type", "lag_hr_cnt"});
     for_rows(tables, "TASKPRED", [&](const XerRow& row) {
-        out.push_back(Relationship{c.value(row, 0), c.value(row, 1), c.value(row, 2), xer::optional_number_cell(c.get(row, 3)), row});
+        out.push_back(Relationship{c.value(row, 0), c.value(row, 1), c.value(row, 2),
+                                   xer::optional_number_cell(c.get(row, 3)), row});
     });
     return out;
 }
@@ -93,7 +126,8 @@ std::vector<WbsElement> read_wbs(const xer::XerTables& tables)
     std::vector<WbsElement> out;
     XerColumns c({"wbs_id", "wbs_name", "parent_wbs_id", "proj_id", "wbs_short_name"});
     for_rows(tables, "PROJWBS", [&](const XerRow& row) {
-        out.push_back(WbsElement{c.value(row, 0), c.value(row, 1), c.value(row, 2), c.value(row, 3), c.value(row, 4), row});
+        out.push_back(
+            WbsElement{c.value(row, 0), c.value(row, 1), c.value(row, 2), c.value(row, 3), c.value(row, 4), row});
     });
     return out;
 }
@@ -129,14 +163,14 @@ std::vector<Assignment> read_assignments(const xer::XerTables& tables)
             type = resource->second.type;
         const std::string_view start = c.value(row, 6), end = c.value(row, 7);
         out.push_back(Assignment{c.value(row, 0), rsrc_id, xer::optional_number_cell(c.get(row, 2)),
-                                 xer::optional_number_cell(c.get(row, 3)), xer::optional_number_cell(c.get(row, 4)), type,
-                                 resource != resources.end() ? resource->second.name : std::string_view{}, start, end,
-                                 xer::date_cell(start), xer::date_cell(end), row});
+                                 xer::optional_number_cell(c.get(row, 3)), xer::optional_number_cell(c.get(row, 4)),
+                                 type, resource != resources.end() ? resource->second.name : std::string_view{}, start,
+                                 end, xer::date_cell(start), xer::date_cell(end), row});
     });
     return out;
 }
 
-}  // namespace
+} // namespace
 
 ScheduleReader::ScheduleReader()
     : _data(std::make_shared<const Data>(
@@ -144,15 +178,15 @@ ScheduleReader::ScheduleReader()
 {
 }
 
-std::shared_ptr<const ScheduleReader::AssignmentIndex> ScheduleReader::index_assignments(
-    std::vector<Assignment> in_file_order)
+std::shared_ptr<const ScheduleReader::AssignmentIndex>
+ScheduleReader::index_assignments(std::vector<Assignment> in_file_order)
 {
     auto index = std::make_shared<AssignmentIndex>();
     // Stable grouping by task: each task's assignments stay in file order and sit next to each other. The first pass
     // counts every task's assignments in its range (tasks in order of first appearance), the second turns the counts
     // into ranges.
     using Range = std::pair<std::size_t, std::size_t>;
-    std::vector<Range*> range_of(in_file_order.size());   // map values keep their address when the map grows
+    std::vector<Range*> range_of(in_file_order.size()); // map values keep their address when the map grows
     std::vector<Range*> first_seen;
     for (std::size_t i = 0; i < in_file_order.size(); ++i) {
         const auto [it, added] = index->range.try_emplace(in_file_order[i].task_id, 0, 0);
@@ -201,8 +235,8 @@ std::span<const Assignment> ScheduleReader::assignments(std::string_view task_id
     const auto it = _data->assignments->range.find(task_id);
     if (it == _data->assignments->range.end())
         return {};
-    return std::span<const Assignment>(_data->assignments->list).subspan(it->second.first,
-                                                                   it->second.second - it->second.first);
+    return std::span<const Assignment>(_data->assignments->list)
+        .subspan(it->second.first, it->second.second - it->second.first);
 }
 
 ScheduleReader ScheduleReader::filtered(const std::function<bool(const Activity&)>& keep) const
@@ -243,4 +277,4 @@ ScheduleReader parse_xer(const std::filesystem::path& path, WarningSink& warning
     }
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

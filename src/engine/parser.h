@@ -21,13 +21,13 @@ struct Project {
     std::string_view proj_id, proj_short_name, clndr_id;
     // The file's date text; absent when the field is empty.
     std::optional<std::string_view> last_recalc_date, plan_start_date, plan_end_date, scd_end_date;
-    xer::XerRow row;       // any other column
+    xer::XerRow row; // any other column
 };
 
 struct Activity {
     std::string_view task_id, task_code, task_name, clndr_id, wbs_id, proj_id;
-    std::optional<std::string_view> task_type, status_code, cstr_type;   // absent when empty
-    std::optional<double> total_float_hr_cnt, target_drtn_hr_cnt, remain_drtn_hr_cnt;  // hours; absent when empty
+    std::optional<std::string_view> task_type, status_code, cstr_type;                // absent when empty
+    std::optional<double> total_float_hr_cnt, target_drtn_hr_cnt, remain_drtn_hr_cnt; // hours; absent when empty
     std::optional<double> phys_complete_pct;
     std::optional<DateTime> early_start_date, early_end_date, late_start_date, late_end_date;
     std::optional<DateTime> act_start_date, act_end_date, target_start_date, target_end_date, cstr_date;
@@ -35,9 +35,9 @@ struct Activity {
 };
 
 struct Relationship {
-    std::string_view task_id;        // the successor
-    std::string_view pred_task_id;   // the predecessor
-    std::string_view pred_type;      // as read ("PR_FS", ...; may be empty)
+    std::string_view task_id;      // the successor
+    std::string_view pred_task_id; // the predecessor
+    std::string_view pred_type;    // as read ("PR_FS", ...; may be empty)
     std::optional<double> lag_hr_cnt;
     xer::XerRow row;
 };
@@ -49,9 +49,9 @@ struct Calendar {
 
 struct Assignment {
     std::string_view task_id, rsrc_id;
-    std::optional<double> target_qty, target_cost, cost_per_qty;   // absent when empty or unreadable
-    std::string_view rsrc_type;      // TASKRSRC's, else the resource's
-    std::string_view resource;       // the resource's rsrc_name, else rsrc_short_name; empty without a resource
+    std::optional<double> target_qty, target_cost, cost_per_qty; // absent when empty or unreadable
+    std::string_view rsrc_type;                                  // TASKRSRC's, else the resource's
+    std::string_view resource; // the resource's rsrc_name, else rsrc_short_name; empty without a resource
     // Dates as read, and their values. A non-empty text that is no date has no value.
     std::string_view target_start_text, target_end_text;
     std::optional<DateTime> target_start_date, target_end_date;
@@ -63,7 +63,8 @@ struct WbsElement {
     xer::XerRow row;
 };
 
-class ScheduleReader {
+class ScheduleReader
+{
 public:
     // An empty schedule (no rows at all).
     ScheduleReader();
@@ -99,7 +100,7 @@ private:
         std::shared_ptr<const AssignmentIndex> assignments;
     };
     struct AssignmentIndex {
-        std::vector<Assignment> list;     // grouped by task (each group in file order)
+        std::vector<Assignment> list; // grouped by task (each group in file order)
         std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> range;
     };
     explicit ScheduleReader(std::shared_ptr<const Data> data) : _data(std::move(data)) {}
@@ -114,4 +115,4 @@ class WarningSink;
 // that cannot be read adds a "parser" warning to `warnings` and the failure reaches the caller.
 ScheduleReader parse_xer(const std::filesystem::path& path, WarningSink& warnings);
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -20,7 +20,7 @@
 namespace corvalith::engine {
 namespace {
 
-constexpr const char* NO_VALUE = "\u2014";   // em dash: the records' text for a date that is not there
+constexpr const char* NO_VALUE = "\u2014"; // em dash: the records' text for a date that is not there
 
 std::string text_field(const Doc& record, const char* key)
 {
@@ -56,7 +56,7 @@ Doc metric_number(const Doc& dcma, int check_number)
             continue;
         const Doc& metric = member(check, "metric");
         double number = 0.0;
-        const std::string text = metric.is_string() ? metric.get<std::string>() : metric.dump();   // null: "null"
+        const std::string text = metric.is_string() ? metric.get<std::string>() : metric.dump(); // null: "null"
         if (metric.is_number())
             number = metric.get<double>();
         else if (!parse_number(trim_blanks(text), number))
@@ -87,8 +87,8 @@ Doc finish_variance_days(const Doc& stats)
     return forecast->days - planned->days;
 }
 
-Doc summary_row(const std::filesystem::path& path, const Doc& dcma, const Doc& sq, const Doc& stats,
-                double total_cost, Date today)
+Doc summary_row(const std::filesystem::path& path, const Doc& dcma, const Doc& sq, const Doc& stats, double total_cost,
+                Date today)
 {
     std::string name = text_field(dcma, "project_name");
     if (name.empty())
@@ -137,7 +137,7 @@ double total_cost_of(const ScheduleReader& reader, const std::filesystem::path& 
     }
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Date> portfolio_date(const Doc& value)
 {
@@ -219,7 +219,7 @@ Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& 
             name = last_component(path);
         }
         ++done;
-        if (progress)   // outside the per-file guard: a failing callback ends the run
+        if (progress) // outside the per-file guard: a failing callback ends the run
             progress(done, total, name);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Doc& a, const Doc& b) {
@@ -237,4 +237,4 @@ Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& 
     return result;
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -14,9 +14,9 @@
 // and the files that could not be analysed. Only the rows are kept, never the full results.
 namespace corvalith::engine {
 
-inline constexpr int STALE_AFTER_DAYS = 30;    // a data date more than this many days old is stale
-inline constexpr double SCORE_GOOD = 80.0;     // DCMA score at or above: good
-inline constexpr double SCORE_WARN = 60.0;     // below: at risk; from here up to SCORE_GOOD: a warning
+inline constexpr int STALE_AFTER_DAYS = 30; // a data date more than this many days old is stale
+inline constexpr double SCORE_GOOD = 80.0;  // DCMA score at or above: good
+inline constexpr double SCORE_WARN = 60.0;  // below: at risk; from here up to SCORE_GOOD: a warning
 inline constexpr double BEI_MIN = 0.95;
 inline constexpr double CPLI_MIN = 0.95;
 
@@ -48,4 +48,4 @@ Doc portfolio_aggregates(const Doc& rows);
 // "%Y-%m-%d"; anything else is no date.
 std::optional<Date> portfolio_date(const Doc& value);
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -45,9 +45,8 @@ bool is_milestone(const Activity& activity)
 
 bool is_hard_constraint(const Activity& activity)
 {
-    return activity.cstr_type &&
-           std::find(std::begin(HARD_CONSTRAINTS), std::end(HARD_CONSTRAINTS), *activity.cstr_type) !=
-               std::end(HARD_CONSTRAINTS);
+    return activity.cstr_type && std::find(std::begin(HARD_CONSTRAINTS), std::end(HARD_CONSTRAINTS),
+                                           *activity.cstr_type) != std::end(HARD_CONSTRAINTS);
 }
 
 bool is_critical(const Activity& activity)
@@ -72,4 +71,4 @@ bool lacks_logic(const Activity& activity, const LogicLinks& links)
     return true;
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

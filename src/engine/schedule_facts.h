@@ -16,17 +16,19 @@ namespace corvalith::engine {
 inline constexpr std::string_view HARD_CONSTRAINTS[] = {"CS_MANDFIN", "CS_MANDSTART"};
 
 // Activities by task_id; when two activities share an id the later one wins.
-class ActivityIndex {
+class ActivityIndex
+{
 public:
     explicit ActivityIndex(const std::vector<Activity>& activities);
-    const Activity* find(std::string_view task_id) const;   // null when no activity has the id
+    const Activity* find(std::string_view task_id) const; // null when no activity has the id
 
 private:
     std::unordered_map<std::string_view, const Activity*> _by_id;
 };
 
 // Who has links, from the relationships alone: relationships to activities outside the schedule count too.
-class LogicLinks {
+class LogicLinks
+{
 public:
     explicit LogicLinks(const std::vector<Relationship>& relationships);
     bool has_predecessor(std::string_view task_id) const { return _predecessor_count.count(task_id) != 0; }
@@ -35,8 +37,8 @@ public:
     std::size_t predecessor_count(std::string_view task_id) const;
 
 private:
-    std::unordered_map<std::string_view, std::size_t> _predecessor_count;   // by successor id
-    std::unordered_set<std::string_view> _predecessors;                     // every pred_task_id
+    std::unordered_map<std::string_view, std::size_t> _predecessor_count; // by successor id
+    std::unordered_set<std::string_view> _predecessors;                   // every pred_task_id
 };
 
 // task_type, blanks trimmed, is "TT_Mile" or "TT_FinMile".
@@ -50,4 +52,4 @@ bool is_finish_activity(const Activity& activity, const LogicLinks& links);
 // Lacks a predecessor or a successor; a milestone with exactly one open end (project start or finish) is exempt.
 bool lacks_logic(const Activity& activity, const LogicLinks& links);
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -5,11 +5,8 @@
 namespace corvalith::engine {
 
 ScheduleQualityEngine::ScheduleQualityEngine(const ScheduleReader& reader, const Doc& thresholds)
-    : _reader(reader),
-      _thresholds(merge_over(SQ_DEFAULTS, thresholds, "Schedule Quality thresholds")),
-      _calendars(reader),
-      _index(reader.activities()),
-      _links(reader.relationships())
+    : _reader(reader), _thresholds(merge_over(SQ_DEFAULTS, thresholds, "Schedule Quality thresholds")),
+      _calendars(reader), _index(reader.activities()), _links(reader.relationships())
 {
 }
 
@@ -69,8 +66,8 @@ Doc ScheduleQualityEngine::_check_logic_density() const
     Doc average = 0;
     double average_value = 0.0;
     if (activities != 0) {
-        average_value = round_half_even(
-            static_cast<double>(_reader.relationships().size()) / static_cast<double>(activities), 2);
+        average_value =
+            round_half_even(static_cast<double>(_reader.relationships().size()) / static_cast<double>(activities), 2);
         average = average_value;
     }
     const bool passed = average_value >= minimum && flagged.empty();
@@ -175,7 +172,8 @@ Doc ScheduleQualityEngine::_check_lags() const
             flagged.push_back(relationship_entry(relationship, _index, _calendars));
     return make_check("sq_check", 7,
                       at_most_share_check("Lags", _reader.relationships().size(), _number("lag_pct"),
-                                          std::move(flagged), "Relationships with positive lag can mask the critical path.",
+                                          std::move(flagged),
+                                          "Relationships with positive lag can mask the critical path.",
                                           "Replace lags with explicit activities representing the waiting period."));
 }
 
@@ -213,4 +211,4 @@ Doc ScheduleQualityEngine::_check_merge_hotspots() const
                                   "realistic."});
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -12,7 +12,8 @@ namespace corvalith::engine {
 
 inline constexpr int SQ_CHECK_COUNT = 9;
 
-class ScheduleQualityEngine {
+class ScheduleQualityEngine
+{
 public:
     // `thresholds` is laid over SQ_DEFAULTS (null: the defaults; not an object: UserError).
     explicit ScheduleQualityEngine(const ScheduleReader& reader, const Doc& thresholds = Doc());
@@ -40,7 +41,7 @@ private:
     Doc _thresholds;
     CalendarMap _calendars;
     ActivityIndex _index;
-    LogicLinks _links;   // also the predecessor count of every activity
+    LogicLinks _links; // also the predecessor count of every activity
 };
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -40,7 +40,7 @@ Doc whole_days_between(const std::optional<DateTime>& start, const std::optional
 {
     if (!start || !finish)
         return Doc();
-    return (*finish - *start).days();   // elapsed, rounded down
+    return (*finish - *start).days(); // elapsed, rounded down
 }
 
 // Ids are compared as whole numbers, so "0010" and "10" name the same calendar.
@@ -122,7 +122,7 @@ Doc near_critical_list(const ScheduleReader& reader, const CalendarMap& calendar
     return list;
 }
 
-}  // namespace
+} // namespace
 
 Doc compute_statistics(const ScheduleReader& reader, double near_critical_days)
 {
@@ -148,7 +148,7 @@ Doc compute_statistics(const ScheduleReader& reader, double near_critical_days)
         }
     }
     if (!critical_start)
-        critical_start = first_start;   // critical activities without early starts: measure from the project start
+        critical_start = first_start; // critical activities without early starts: measure from the project start
 
     Doc stats = object_with_room(26);
     const Project* project = reader.projects().empty() ? nullptr : &reader.projects().front();
@@ -176,8 +176,7 @@ Doc compute_statistics(const ScheduleReader& reader, double near_critical_days)
     stats["in_progress"] = counts.in_progress;
     stats["complete"] = counts.complete;
     stats["pct_complete"] =
-        activities.empty() ? 0.0
-                           : round_half_even(static_cast<double>(counts.complete) / activities.size() * 100.0, 1);
+        activities.empty() ? 0.0 : round_half_even(static_cast<double>(counts.complete) / activities.size() * 100.0, 1);
     stats["relationships_total"] = reader.relationships().size();
     stats["fs_count"] = counts.fs;
     stats["ss_count"] = counts.ss;
@@ -189,4 +188,4 @@ Doc compute_statistics(const ScheduleReader& reader, double near_critical_days)
     return stats;
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -17,4 +17,4 @@ inline constexpr double NEAR_CRITICAL_DEFAULT_DAYS = 10.0;
 // working days of the activity's calendar, sorted by float (ties in schedule order).
 Doc compute_statistics(const ScheduleReader& reader, double near_critical_days = NEAR_CRITICAL_DEFAULT_DAYS);
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -40,7 +40,7 @@ bool threshold_flag(const Doc& thresholds, std::string_view key)
         return it->get<bool>();
     if (it->is_number())
         return it->get<double>() != 0.0;
-    return !it->empty();   // text, list or object: on unless empty
+    return !it->empty(); // text, list or object: on unless empty
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -33,21 +33,15 @@ inline const Doc DCMA_DEFAULTS = {
 
 // Every DCMA check weighs 1.0 in the health score; keyed by the check number as text.
 inline const Doc DCMA_WEIGHTS_DEFAULT = {
-    {"1", 1.0}, {"2", 1.0},  {"3", 1.0},  {"4", 1.0},  {"5", 1.0},  {"6", 1.0},  {"7", 1.0},
+    {"1", 1.0}, {"2", 1.0}, {"3", 1.0},  {"4", 1.0},  {"5", 1.0},  {"6", 1.0},  {"7", 1.0},
     {"8", 1.0}, {"9", 1.0}, {"10", 1.0}, {"11", 1.0}, {"12", 1.0}, {"13", 1.0}, {"14", 1.0},
 };
 
 // Thresholds of the nine Schedule Quality checks.
 inline const Doc SQ_DEFAULTS = {
-    {"missing_logic_pct", 0.05},
-    {"logic_density_min", 2},
-    {"logic_density_max", 4},
-    {"critical_pct_max", 0.15},
-    {"critical_pct_min", 0.05},
-    {"constraint_pct", 0.05},
-    {"insufficient_detail_pct", 0.1},
-    {"lag_pct", 0.05},
-    {"merge_hotspot_preds", 3},
+    {"missing_logic_pct", 0.05},      {"logic_density_min", 2},   {"logic_density_max", 4},
+    {"critical_pct_max", 0.15},       {"critical_pct_min", 0.05}, {"constraint_pct", 0.05},
+    {"insufficient_detail_pct", 0.1}, {"lag_pct", 0.05},          {"merge_hotspot_preds", 3},
 };
 
 // Thresholds of the manpower curve. A `max_crew` of 0 switches the overload checks off.
@@ -65,4 +59,4 @@ double threshold_number(const Doc& thresholds, std::string_view key);
 // A threshold switch: false, 0, null, empty text and empty containers are off, anything else on.
 bool threshold_flag(const Doc& thresholds, std::string_view key);
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -14,16 +14,16 @@ inline constexpr std::string_view DEFAULT_TRADE = "DEFAULT";
 
 struct TradeKeywords {
     std::string_view trade;
-    std::array<std::string_view, 22> keywords;            // unused slots are empty
+    std::array<std::string_view, 22> keywords; // unused slots are empty
 };
 
 // Trade -> keywords. A trade's position in this table is its rank (0 .. 9).
 inline constexpr std::array<TradeKeywords, 10> TRADE_KEYWORDS{{
     {"CIVIL_UNDERGROUND",
      {"underground", "duct bank", "conduit bank", "storm", "sanitary", "water line", "utility line", "utility"}},
-    {"CIVIL",
-     {"excavat", "grading", "gravel", "backfill", "compaction", "earthwork", "civil", "grade", "trench", "subgrade",
-      "paving", "asphalt", "concrete pad", "foundation", "footing", "slab", "pour", "formwork", "rebar", "concrete"}},
+    {"CIVIL", {"excavat", "grading", "gravel",   "backfill", "compaction", "earthwork",    "civil",
+               "grade",   "trench",  "subgrade", "paving",   "asphalt",    "concrete pad", "foundation",
+               "footing", "slab",    "pour",     "formwork", "rebar",      "concrete"}},
     {"STRUCTURAL",
      {"structural", "anchor bolt", "steel", "erect", "bolt", "beam", "column", "joist", "deck", "fabricat", "iron",
       "grout"}},
@@ -34,30 +34,48 @@ inline constexpr std::array<TradeKeywords, 10> TRADE_KEYWORDS{{
      {"heat exchanger", "install equip", "equipment", "pump", "compressor", "vessel", "tank", "skid", "package",
       "mechanical", "rotating", "turbine", "blower", "fan"}},
     {"ELECTRICAL",
-     {"switchgear", "cable tray", "pull wire", "heat trace", "electrical", "conduit", "terminate", "panel", "mcc",
-      "transformer", "grounding", "lighting", "raceway", "race way", "wire", "soft start", "soft starter",
-      "light pole", "pole", "breaker", "feeder", "junction box"}},
-    {"INSTRUMENTATION",
-     {"control valve", "instrument", "dcs", "plc", "loop", "calibrat", "transmitter", "analyzer"}},
+     {"switchgear",   "cable tray",  "pull wire", "heat trace", "electrical", "conduit",     "terminate", "panel",
+      "mcc",          "transformer", "grounding", "lighting",   "raceway",    "race way",    "wire",      "soft start",
+      "soft starter", "light pole",  "pole",      "breaker",    "feeder",     "junction box"}},
+    {"INSTRUMENTATION", {"control valve", "instrument", "dcs", "plc", "loop", "calibrat", "transmitter", "analyzer"}},
     {"INSULATION", {"insulation", "insulate", "jacketing", "cladding"}},
     {"PAINTING", {"fireproof", "painting", "paint", "coating", "blast", "primer", "prime"}},
     {"COMMISSIONING",
-     {"pre-comm", "functional test", "loop check", "performance test", "system integration", "commission",
-      "startup", "start-up", "megger", "energize", "flush"}},
+     {"pre-comm", "functional test", "loop check", "performance test", "system integration", "commission", "startup",
+      "start-up", "megger", "energize", "flush"}},
 }};
 
 // Words that make a name read as procurement work. Trailing blanks are part of the keyword.
-inline constexpr std::array<std::string_view, 25> PROCUREMENT_KEYWORDS{
-    "bid &",         "bid and",       "issue subcontract", "issue po",      "issue p.o",
-    "award subcontract", "award contract", "award ",        "buyout",        "buy-out",
-    "purchase",      "procure",       "procurement",       "deliver",       "delivery",
-    "submittal",     "submittals",    "approved by",       "shop drawing",  "long lead",
-    "lead time",     "mobilize",      "mobilization",      "subcontract",   "fabricate & deliver"};
+inline constexpr std::array<std::string_view, 25> PROCUREMENT_KEYWORDS{"bid &",
+                                                                       "bid and",
+                                                                       "issue subcontract",
+                                                                       "issue po",
+                                                                       "issue p.o",
+                                                                       "award subcontract",
+                                                                       "award contract",
+                                                                       "award ",
+                                                                       "buyout",
+                                                                       "buy-out",
+                                                                       "purchase",
+                                                                       "procure",
+                                                                       "procurement",
+                                                                       "deliver",
+                                                                       "delivery",
+                                                                       "submittal",
+                                                                       "submittals",
+                                                                       "approved by",
+                                                                       "shop drawing",
+                                                                       "long lead",
+                                                                       "lead time",
+                                                                       "mobilize",
+                                                                       "mobilization",
+                                                                       "subcontract",
+                                                                       "fabricate & deliver"};
 
 // Words that mark field work; any of them blocks the procurement reading of a name.
 inline constexpr std::array<std::string_view, 17> FIELD_VERBS{
-    "install", "erect", "pour",      "weld",  "terminate", "fit-up", "hydro", "pull wire", "wire pull",
-    "backfill", "excavat", "construct", "demo", "energize", "grout",  "set ",  "place "};
+    "install",  "erect",   "pour",      "weld", "terminate", "fit-up", "hydro", "pull wire", "wire pull",
+    "backfill", "excavat", "construct", "demo", "energize",  "grout",  "set ",  "place "};
 
 // Nouns that name a thing any trade may work on; they decide a name only when nothing more specific matches.
 inline constexpr std::array<std::string_view, 3> LOW_PRIORITY_KEYWORDS{"skid", "tank", "package"};
@@ -129,4 +147,4 @@ inline constexpr double DURATION_ROUNDING = 0.5;
 // ... and are never shorter than this.
 inline constexpr double MIN_SAMPLED_DURATION = 0.5;
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

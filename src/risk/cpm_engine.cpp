@@ -37,7 +37,7 @@ double rounded3(double value)
     return round_half_even(value, 3);
 }
 
-}  // namespace
+} // namespace
 
 passes::PassNetwork build_pass_network(const Schedule& schedule, const LogicGraph& graph,
                                        const std::optional<DateTime>& data_date, const Calendar& calendar,
@@ -65,8 +65,7 @@ passes::PassNetwork build_pass_network(const Schedule& schedule, const LogicGrap
             (*durations)[i] = std::max(activity.remaining_days, 0.0);
         if (activity.constraint_type && activity.constraint_date && data_date) {
             net.rule[i] = static_cast<std::uint8_t>(rule_of(*activity.constraint_type));
-            net.rule_offset[i] =
-                static_cast<double>(workdays_between(*data_date, *activity.constraint_date, calendar));
+            net.rule_offset[i] = static_cast<double>(workdays_between(*data_date, *activity.constraint_date, calendar));
         }
     }
 
@@ -174,4 +173,4 @@ CPMResult compute_cpm(const Schedule& schedule, const StringMap<double>* duratio
     return result;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

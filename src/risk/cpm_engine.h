@@ -29,4 +29,4 @@ passes::PassNetwork build_pass_network(const Schedule& schedule, const LogicGrap
                                        const std::optional<DateTime>& data_date, const Calendar& calendar,
                                        std::vector<double>* durations = nullptr);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -11,7 +11,8 @@ namespace {
 
 using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS>;
 
-struct CycleBudgetExhausted {};
+struct CycleBudgetExhausted {
+};
 
 // Collects the elementary cycles of one strongly connected part, as global node indices.
 struct CycleCollector {
@@ -19,8 +20,7 @@ struct CycleCollector {
     std::vector<std::vector<std::uint32_t>>* cycles = nullptr;
     std::size_t* listed_nodes = nullptr;
 
-    template <typename Path, typename Graph>
-    void cycle(const Path& path, const Graph&) const
+    template <typename Path, typename Graph> void cycle(const Path& path, const Graph&) const
     {
         if (cycles->size() >= MAX_LISTED_CYCLES || *listed_nodes + path.size() > MAX_LISTED_CYCLE_NODES)
             throw CycleBudgetExhausted{};
@@ -33,7 +33,8 @@ struct CycleCollector {
     }
 };
 
-class GraphBuilder {
+class GraphBuilder
+{
 public:
     GraphBuilder(const std::vector<LogicEdge>& edges, std::uint32_t n) : _edges(edges), _n(n), _live(edges.size(), 1)
     {
@@ -210,7 +211,7 @@ private:
     std::unordered_map<std::uint64_t, std::uint32_t> _edge_of_pair;
 };
 
-}  // namespace
+} // namespace
 
 LogicGraph build_logic_graph(const Schedule& schedule)
 {
@@ -259,4 +260,4 @@ LogicGraph build_logic_graph(const Schedule& schedule)
     return graph;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -22,10 +22,10 @@ struct LogicEdge {
 // was first tied. `cycles` lists the loops found and broken, each as the keys along it.
 struct LogicGraph {
     std::vector<std::string> nodes;
-    std::vector<std::size_t> activity;                  // node -> index into Schedule::activities
+    std::vector<std::size_t> activity; // node -> index into Schedule::activities
     std::vector<LogicEdge> edges;
     std::vector<std::vector<std::string>> cycles;
-    std::vector<std::uint32_t> topo_order;              // node indices; predecessors before successors
+    std::vector<std::uint32_t> topo_order; // node indices; predecessors before successors
 };
 
 // Most elementary cycles listed, and most activities listed over all of them; loops past these bounds are still
@@ -40,4 +40,4 @@ inline constexpr std::size_t MAX_ENUMERATED_COMPONENT = 1000;
 // then any loop left is broken by removing its first edge.
 LogicGraph build_logic_graph(const Schedule& schedule);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -10,10 +10,14 @@ namespace corvalith::risk {
 std::string_view value_of(TaskType type)
 {
     switch (type) {
-    case TaskType::TASK: return "task";
-    case TaskType::MILESTONE: return "milestone";
-    case TaskType::LOE: return "loe";
-    case TaskType::WBS_SUMMARY: return "wbs";
+    case TaskType::TASK:
+        return "task";
+    case TaskType::MILESTONE:
+        return "milestone";
+    case TaskType::LOE:
+        return "loe";
+    case TaskType::WBS_SUMMARY:
+        return "wbs";
     }
     return "task";
 }
@@ -21,9 +25,12 @@ std::string_view value_of(TaskType type)
 std::string_view value_of(TaskStatus status)
 {
     switch (status) {
-    case TaskStatus::NOT_STARTED: return "not_started";
-    case TaskStatus::IN_PROGRESS: return "in_progress";
-    case TaskStatus::COMPLETED: return "completed";
+    case TaskStatus::NOT_STARTED:
+        return "not_started";
+    case TaskStatus::IN_PROGRESS:
+        return "in_progress";
+    case TaskStatus::COMPLETED:
+        return "completed";
     }
     return "not_started";
 }
@@ -31,10 +38,14 @@ std::string_view value_of(TaskStatus status)
 std::string_view value_of(RelType type)
 {
     switch (type) {
-    case RelType::FS: return "FS";
-    case RelType::SS: return "SS";
-    case RelType::FF: return "FF";
-    case RelType::SF: return "SF";
+    case RelType::FS:
+        return "FS";
+    case RelType::SS:
+        return "SS";
+    case RelType::FF:
+        return "FF";
+    case RelType::SF:
+        return "SF";
     }
     return "FS";
 }
@@ -42,15 +53,24 @@ std::string_view value_of(RelType type)
 std::string_view value_of(ConstraintType type)
 {
     switch (type) {
-    case ConstraintType::START_ON: return "start_on";
-    case ConstraintType::START_ON_OR_AFTER: return "start_on_after";
-    case ConstraintType::START_ON_OR_BEFORE: return "start_on_before";
-    case ConstraintType::FINISH_ON: return "finish_on";
-    case ConstraintType::FINISH_ON_OR_AFTER: return "finish_on_after";
-    case ConstraintType::FINISH_ON_OR_BEFORE: return "finish_on_before";
-    case ConstraintType::MANDATORY_START: return "mandatory_start";
-    case ConstraintType::MANDATORY_FINISH: return "mandatory_finish";
-    case ConstraintType::AS_LATE_AS_POSSIBLE: return "alap";
+    case ConstraintType::START_ON:
+        return "start_on";
+    case ConstraintType::START_ON_OR_AFTER:
+        return "start_on_after";
+    case ConstraintType::START_ON_OR_BEFORE:
+        return "start_on_before";
+    case ConstraintType::FINISH_ON:
+        return "finish_on";
+    case ConstraintType::FINISH_ON_OR_AFTER:
+        return "finish_on_after";
+    case ConstraintType::FINISH_ON_OR_BEFORE:
+        return "finish_on_before";
+    case ConstraintType::MANDATORY_START:
+        return "mandatory_start";
+    case ConstraintType::MANDATORY_FINISH:
+        return "mandatory_finish";
+    case ConstraintType::AS_LATE_AS_POSSIBLE:
+        return "alap";
     }
     return "start_on";
 }
@@ -93,8 +113,7 @@ std::size_t Schedule::n_milestones() const
 namespace {
 
 // Counts of enumeration values, keys in first-seen order.
-template <typename Items, typename Value>
-Doc count_values(const Items& items, Value value)
+template <typename Items, typename Value> Doc count_values(const Items& items, Value value)
 {
     Doc counts = Doc::object();
     for (const auto& item : items) {
@@ -131,8 +150,7 @@ double risk_number(const Doc& record, const char* key)
     }
     if (it->is_boolean())
         return it->get<bool>() ? 1.0 : 0.0;
-    throw UserError("Risk register: the value of '" + std::string(key) + "' is not a number: " +
-                    dump_json(*it, -1));
+    throw UserError("Risk register: the value of '" + std::string(key) + "' is not a number: " + dump_json(*it, -1));
 }
 
 std::string risk_text(const Doc& value)
@@ -144,7 +162,7 @@ std::string risk_text(const Doc& value)
     return dump_json(value, -1);
 }
 
-}  // namespace
+} // namespace
 
 Doc Schedule::parse_summary() const
 {
@@ -263,7 +281,7 @@ Doc config_record(const AnalysisConfig& config)
     record["prepared_by"] = text_or_null(config.prepared_by);
     record["report_date"] = text_or_null(config.report_date);
     record["generate_narrative"] = config.generate_narrative;
-    record["anthropic_api_key"] = nullptr;               // the credential never leaves the process
+    record["anthropic_api_key"] = nullptr; // the credential never leaves the process
     record["model"] = config.model;
     return record;
 }
@@ -293,4 +311,4 @@ Doc AnalysisResult::to_dict() const
     return doc;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

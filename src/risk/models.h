@@ -39,14 +39,13 @@ enum class ConstraintType {
     AS_LATE_AS_POSSIBLE,
 };
 
-std::string_view value_of(TaskType type);               // "task", "milestone", "loe", "wbs"
-std::string_view value_of(TaskStatus status);           // "not_started", "in_progress", "completed"
-std::string_view value_of(RelType type);                // "FS", "SS", "FF", "SF"
-std::string_view value_of(ConstraintType type);         // "start_on", ..., "alap"
+std::string_view value_of(TaskType type);       // "task", "milestone", "loe", "wbs"
+std::string_view value_of(TaskStatus status);   // "not_started", "in_progress", "completed"
+std::string_view value_of(RelType type);        // "FS", "SS", "FF", "SF"
+std::string_view value_of(ConstraintType type); // "start_on", ..., "alap"
 
 // P6 code tables of the XER form. `p6_lookup` returns the member of a code, absent for an unknown or empty code.
-template <typename Member, std::size_t N>
-using CodeTable = std::array<std::pair<std::string_view, Member>, N>;
+template <typename Member, std::size_t N> using CodeTable = std::array<std::pair<std::string_view, Member>, N>;
 
 inline constexpr CodeTable<TaskType, 5> P6_TASK_TYPE{{{"TT_Task", TaskType::TASK},
                                                       {"TT_Mile", TaskType::MILESTONE},
@@ -59,14 +58,14 @@ inline constexpr CodeTable<TaskStatus, 3> P6_STATUS{{{"TK_NotStart", TaskStatus:
 inline constexpr CodeTable<RelType, 4> P6_REL_TYPE{
     {{"PR_FS", RelType::FS}, {"PR_SS", RelType::SS}, {"PR_FF", RelType::FF}, {"PR_SF", RelType::SF}}};
 inline constexpr CodeTable<ConstraintType, 9> P6_CONSTRAINT{{{"CS_MSO", ConstraintType::START_ON},
-                                                            {"CS_MSOA", ConstraintType::START_ON_OR_AFTER},
-                                                            {"CS_MSOB", ConstraintType::START_ON_OR_BEFORE},
-                                                            {"CS_MEO", ConstraintType::FINISH_ON},
-                                                            {"CS_MEOA", ConstraintType::FINISH_ON_OR_AFTER},
-                                                            {"CS_MEOB", ConstraintType::FINISH_ON_OR_BEFORE},
-                                                            {"CS_MANDSTART", ConstraintType::MANDATORY_START},
-                                                            {"CS_MANDFIN", ConstraintType::MANDATORY_FINISH},
-                                                            {"CS_ALAP", ConstraintType::AS_LATE_AS_POSSIBLE}}};
+                                                             {"CS_MSOA", ConstraintType::START_ON_OR_AFTER},
+                                                             {"CS_MSOB", ConstraintType::START_ON_OR_BEFORE},
+                                                             {"CS_MEO", ConstraintType::FINISH_ON},
+                                                             {"CS_MEOA", ConstraintType::FINISH_ON_OR_AFTER},
+                                                             {"CS_MEOB", ConstraintType::FINISH_ON_OR_BEFORE},
+                                                             {"CS_MANDSTART", ConstraintType::MANDATORY_START},
+                                                             {"CS_MANDFIN", ConstraintType::MANDATORY_FINISH},
+                                                             {"CS_ALAP", ConstraintType::AS_LATE_AS_POSSIBLE}}};
 
 template <typename Member, std::size_t N>
 constexpr std::optional<Member> p6_lookup(const CodeTable<Member, N>& table, std::string_view code)
@@ -81,8 +80,8 @@ constexpr std::optional<Member> p6_lookup(const CodeTable<Member, N>& table, std
 
 // Setting an existing key replaces its value in place (the key keeps its first position), as the schedule's
 // maps require: later calendar rows replace earlier ones, later code assignments of a type replace earlier ones.
-template <typename Value>
-class OrderedMap {
+template <typename Value> class OrderedMap
+{
 public:
     using Entry = std::pair<std::string, Value>;
 
@@ -171,24 +170,24 @@ struct Calendar {
     std::string name;
     double hours_per_day = 8.0;
     std::optional<double> hours_per_week;
-    std::string pattern;                                  // "5x8", "elapsed" or the calendar's name
+    std::string pattern; // "5x8", "elapsed" or the calendar's name
     std::set<int> work_weekdays{0, 1, 2, 3, 4};
-    std::set<Date> holidays;                              // non-working exception dates
-    std::set<Date> workdays_exceptions;                   // working days the week pattern leaves free
+    std::set<Date> holidays;            // non-working exception dates
+    std::set<Date> workdays_exceptions; // working days the week pattern leaves free
 
     bool operator==(const Calendar&) const = default;
 };
 
 struct Activity {
-    std::string task_id;                                  // internal key; relationships and inputs refer to it
-    std::string task_code;                                // the activity ID users see
+    std::string task_id;   // internal key; relationships and inputs refer to it
+    std::string task_code; // the activity ID users see
     std::string name;
     TaskType task_type = TaskType::TASK;
     TaskStatus status = TaskStatus::NOT_STARTED;
     double target_drtn_hr = 0.0;
     double remain_drtn_hr = 0.0;
-    double duration_days = 0.0;                           // planned, working days
-    double remaining_days = 0.0;                          // working days left at the data date, 0 when completed
+    double duration_days = 0.0;  // planned, working days
+    double remaining_days = 0.0; // working days left at the data date, 0 when completed
     double target_work_qty = 0.0;
     std::optional<double> total_float_hr;
     std::optional<double> free_float_hr;
@@ -200,12 +199,12 @@ struct Activity {
     std::optional<ConstraintType> constraint_type;
     std::optional<DateTime> constraint_date;
     std::optional<std::string> wbs_id;
-    std::optional<std::string> clndr_id;                  // absent when the source names no calendar
+    std::optional<std::string> clndr_id; // absent when the source names no calendar
     double hours_per_day = 8.0;
-    std::optional<std::string> trade;                     // set by trade classification
+    std::optional<std::string> trade; // set by trade classification
     std::string trade_source;
-    OrderedMap<std::string> activity_codes;               // code type name -> code value, assignment order
-    std::vector<std::string> resource_names;              // no repeats, first-seen order
+    OrderedMap<std::string> activity_codes;  // code type name -> code value, assignment order
+    std::vector<std::string> resource_names; // no repeats, first-seen order
 
     bool is_milestone() const { return task_type == TaskType::MILESTONE; }
     bool is_complete() const { return status == TaskStatus::COMPLETED; }
@@ -220,7 +219,7 @@ struct Relationship {
     std::string succ_id;
     RelType rel_type = RelType::FS;
     double lag_hr = 0.0;
-    double lag_days = 0.0;                                // working days of the successor's calendar
+    double lag_days = 0.0; // working days of the successor's calendar
 };
 
 // The project header; an empty header is valid.
@@ -248,10 +247,10 @@ struct Schedule {
     ProjectInfo project;
     std::vector<Activity> activities;
     std::vector<Relationship> relationships;
-    OrderedMap<Calendar> calendars;                       // calendar key -> calendar
-    OrderedMap<WbsNode> wbs;                              // WBS key -> node
+    OrderedMap<Calendar> calendars; // calendar key -> calendar
+    OrderedMap<WbsNode> wbs;        // WBS key -> node
     std::vector<std::string> warnings;
-    std::string source_format;                            // "xer" or "xml"
+    std::string source_format; // "xer" or "xml"
 
     // Activity key -> index into `activities`. A key given twice keeps the position of its first occurrence and
     // points at the later activity.
@@ -309,20 +308,20 @@ struct AnalysisConfig {
     double float_threshold_days = 0.0;
     std::string risk_modifier = "standard";
     bool correlation = true;
-    std::optional<std::uint64_t> random_seed;             // absent: a fresh, unseeded generator
+    std::optional<std::uint64_t> random_seed; // absent: a fresh, unseeded generator
     bool use_activity_codes = true;
     bool use_resources = true;
     bool ignore_generic_resources = false;
-    Doc trade_factors = Doc::object();                    // trade -> {optimistic?, pessimistic?}
-    Doc activity_estimates = Doc::object();               // activity key -> {optimistic, most_likely, pessimistic}
-    OrderedMap<std::vector<std::string>> correlation_groups;   // group label -> activity keys
+    Doc trade_factors = Doc::object();                       // trade -> {optimistic?, pessimistic?}
+    Doc activity_estimates = Doc::object();                  // activity key -> {optimistic, most_likely, pessimistic}
+    OrderedMap<std::vector<std::string>> correlation_groups; // group label -> activity keys
     std::vector<RiskEntry> risks;
     std::optional<std::string> project_name;
     std::optional<std::string> client;
     std::optional<std::string> prepared_by;
-    std::optional<std::string> report_date;               // ISO date or date-time text
+    std::optional<std::string> report_date; // ISO date or date-time text
     bool generate_narrative = true;
-    std::optional<std::string> anthropic_api_key;         // never written out
+    std::optional<std::string> anthropic_api_key; // never written out
     std::string model = "claude-sonnet-4-20250514";
 
     // Factor of `risk_modifier` in RISK_MODIFIER_FACTORS, 1.0 for any other text.
@@ -350,20 +349,20 @@ struct CpmActivity {
     double ef = 0.0;
     double ls = 0.0;
     double lf = 0.0;
-    std::optional<double> tf;                             // absent for completed activities
+    std::optional<double> tf; // absent for completed activities
 };
 
 struct ConstraintLogEntry {
     std::string task_id;
-    std::string code;                                     // the constraint type's value
-    std::optional<std::string> date;                      // ISO text
+    std::string code;                // the constraint type's value
+    std::optional<std::string> date; // ISO text
 };
 
 struct CPMResult {
-    double finish_offset = 0.0;                           // rounded to 3 decimals
+    double finish_offset = 0.0; // rounded to 3 decimals
     std::optional<DateTime> finish_date;
-    OrderedMap<CpmActivity> activity;                     // topological order
-    std::vector<std::string> critical_ids;                // topological order
+    OrderedMap<CpmActivity> activity;      // topological order
+    std::vector<std::string> critical_ids; // topological order
     std::vector<ConstraintLogEntry> constraint_log;
     std::vector<std::vector<std::string>> cycles;
 };
@@ -373,22 +372,22 @@ struct AnalysisResult {
     ProjectInfo project;
     AnalysisConfig config;
     std::optional<DateTime> baseline_finish;
-    Doc p_dates = Doc::object();                          // "P10" ... "P95" -> ISO text or null
-    std::optional<std::string> mean_finish;               // ISO text
+    Doc p_dates = Doc::object();            // "P10" ... "P95" -> ISO text or null
+    std::optional<std::string> mean_finish; // ISO text
     double std_finish_days = 0.0;
     std::int64_t risk_exposure_days = 0;
-    std::string risk_rating;                              // empty before a run
+    std::string risk_rating; // empty before a run
     Doc activity_stats = Doc::array();
     Doc top_by_ci = Doc::array();
     Doc top_by_ssi = Doc::array();
     Doc float_summary = Doc::object();
     std::vector<std::string> health_flags;
-    Doc trade_breakdown = Doc::object();                  // trade -> percentage
+    Doc trade_breakdown = Doc::object(); // trade -> percentage
     Doc risk_register = Doc::array();
     Doc charts = Doc::object();
-    std::string narrative_markdown;                       // always empty: no narrative generator here
+    std::string narrative_markdown; // always empty: no narrative generator here
     Doc parse_summary = Doc::object();
-    std::vector<std::string> raw_finish_sample;           // "YYYY-MM-DD"
+    std::vector<std::string> raw_finish_sample; // "YYYY-MM-DD"
 
     // The result document: the fields above in order, dates as ISO text, the credential always null.
     Doc to_dict() const;
@@ -401,4 +400,4 @@ Doc config_record(const AnalysisConfig& config);
 // ISO text of an optional date-time ("2024-03-05T08:00:00"), null when absent.
 Doc iso_or_null(const std::optional<DateTime>& value);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -30,13 +30,13 @@ constexpr std::int64_t TARGET_BLOCKS = 32;
 constexpr double TILE_BUFFER_BYTES = 4.0 * 1024 * 1024;
 
 struct SimRow {
-    std::uint32_t pos = 0;          // topological position
-    double low = 0.0;               // O
-    double range = 0.0;             // P - O
-    double shift = 0.0;             // M: the sensitivity sums are taken around it for precision
-    const BetaTable* table = nullptr;   // the Beta draw: by table when the shape allows, else by gamma draws
+    std::uint32_t pos = 0;            // topological position
+    double low = 0.0;                 // O
+    double range = 0.0;               // P - O
+    double shift = 0.0;               // M: the sensitivity sums are taken around it for precision
+    const BetaTable* table = nullptr; // the Beta draw: by table when the shape allows, else by gamma draws
     BetaSampler beta;
-    std::uint32_t key = 0;          // productivity factor key
+    std::uint32_t key = 0; // productivity factor key
 };
 
 struct RiskPlan {
@@ -45,15 +45,16 @@ struct RiskPlan {
     double probability = 0.0;
     double low = 0.0;
     double mode = 0.0;
-    double range = 0.0;             // 0: the impact is the mode, nothing is drawn
+    double range = 0.0; // 0: the impact is the mode, nothing is drawn
     const BetaTable* table = nullptr;
     BetaSampler beta;
-    std::vector<std::uint32_t> rows;    // positions that take the delay, in list order (a repeat adds twice)
-    std::int64_t found = 0;             // listed keys that are in the network
+    std::vector<std::uint32_t> rows; // positions that take the delay, in list order (a repeat adds twice)
+    std::int64_t found = 0;          // listed keys that are in the network
 };
 
 // One table per distinct Beta shape; rows share them.
-class BetaTables {
+class BetaTables
+{
 public:
     const BetaTable* get(const PertShape& shape)
     {
@@ -76,14 +77,14 @@ private:
 struct Plan {
     passes::PassNetwork net;
     BetaTables tables;
-    std::vector<double> base;               // deterministic duration by position
+    std::vector<double> base; // deterministic duration by position
     std::vector<SimRow> rows;
     std::size_t n_keys = 0;
     bool correlation = true;
     double factor_low = 0.7;
     double factor_span = 0.6;
     std::vector<RiskPlan> risks;
-    std::vector<std::uint32_t> refill;      // positions not sampled but hit by risks: reset every tile
+    std::vector<std::uint32_t> refill; // positions not sampled but hit by risks: reset every tile
     std::uint64_t seed = 0;
     double threshold = 0.0;
     double finish_shift = 0.0;
@@ -94,15 +95,15 @@ struct Plan {
 
 // The sums one block adds to the totals.
 struct BlockSums {
-    std::vector<double> sd, sdd, sdf;       // per row: sum of x, x^2 and x * y, x = d - shift, y = finish - shift
-    std::vector<double> delay;              // per risk: sum of delays
+    std::vector<double> sd, sdd, sdf; // per row: sum of x, x^2 and x * y, x = d - shift, y = finish - shift
+    std::vector<double> delay;        // per risk: sum of delays
 };
 
 struct Totals {
-    std::vector<std::uint32_t> critical;    // per position
-    std::vector<double> dmin, dmax;         // per row
-    std::vector<std::int64_t> occurred;     // per risk
-    std::vector<double> max_delay;          // per risk
+    std::vector<std::uint32_t> critical; // per position
+    std::vector<double> dmin, dmax;      // per row
+    std::vector<std::int64_t> occurred;  // per risk
+    std::vector<double> max_delay;       // per risk
 };
 
 struct Buffers {
@@ -117,8 +118,7 @@ inline double round_even(double x)
     return x < TWO52 ? (x + TWO52) - TWO52 : x;
 }
 
-template <int T>
-void sample_tile(const Plan& plan, Buffers& buf, Xoshiro256& rng)
+template <int T> void sample_tile(const Plan& plan, Buffers& buf, Xoshiro256& rng)
 {
     const Ziggurat& normal = Ziggurat::instance();
     double* d = buf.d.data();
@@ -248,7 +248,8 @@ void run_tile(const Plan& plan, Buffers& buf, std::int64_t first, BlockSums& sum
         totals.dmin[r] = low;
         totals.dmax[r] = high;
         if (plan.keep_durations)
-            std::copy(row, row + valid, out.sim_durations.begin() + static_cast<std::ptrdiff_t>(r * plan.n_iter + first));
+            std::copy(row, row + valid,
+                      out.sim_durations.begin() + static_cast<std::ptrdiff_t>(r * plan.n_iter + first));
     }
 }
 
@@ -309,16 +310,32 @@ void dispatch(int tile, const Plan& plan, int threads, std::vector<BlockSums>& b
               SimulationResult& out)
 {
     switch (tile) {
-    case 1: run_blocks<1>(plan, threads, blocks, totals, out); break;
-    case 2: run_blocks<2>(plan, threads, blocks, totals, out); break;
-    case 4: run_blocks<4>(plan, threads, blocks, totals, out); break;
-    case 8: run_blocks<8>(plan, threads, blocks, totals, out); break;
-    case 16: run_blocks<16>(plan, threads, blocks, totals, out); break;
-    case 32: run_blocks<32>(plan, threads, blocks, totals, out); break;
-    case 64: run_blocks<64>(plan, threads, blocks, totals, out); break;
-    case 128: run_blocks<128>(plan, threads, blocks, totals, out); break;
+    case 1:
+        run_blocks<1>(plan, threads, blocks, totals, out);
+        break;
+    case 2:
+        run_blocks<2>(plan, threads, blocks, totals, out);
+        break;
+    case 4:
+        run_blocks<4>(plan, threads, blocks, totals, out);
+        break;
+    case 8:
+        run_blocks<8>(plan, threads, blocks, totals, out);
+        break;
+    case 16:
+        run_blocks<16>(plan, threads, blocks, totals, out);
+        break;
+    case 32:
+        run_blocks<32>(plan, threads, blocks, totals, out);
+        break;
+    case 64:
+        run_blocks<64>(plan, threads, blocks, totals, out);
+        break;
+    case 128:
+        run_blocks<128>(plan, threads, blocks, totals, out);
+        break;
     default:
-        CORVALITH_ASSERT(tile == 256);   // tiles are powers of two up to 256
+        CORVALITH_ASSERT(tile == 256); // tiles are powers of two up to 256
         run_blocks<256>(plan, threads, blocks, totals, out);
         break;
     }
@@ -401,8 +418,8 @@ Plan make_plan(const Schedule& schedule, const std::vector<RiskEstimate>& estima
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         plan.n_keys = distinct.size();
         for (std::size_t r = 0; r < plan.rows.size(); ++r)
-            plan.rows[r].key = static_cast<std::uint32_t>(
-                std::lower_bound(distinct.begin(), distinct.end(), keys[r]) - distinct.begin());
+            plan.rows[r].key = static_cast<std::uint32_t>(std::lower_bound(distinct.begin(), distinct.end(), keys[r]) -
+                                                          distinct.begin());
     }
 
     std::vector<char> sampled_at(n, 0);
@@ -470,7 +487,7 @@ double correlation(double sxy, double sx, double sxx, double sy, double syy, dou
     return std::clamp(r, -1.0, 1.0);
 }
 
-}  // namespace
+} // namespace
 
 int tile_iterations_for(std::size_t activities)
 {
@@ -500,12 +517,12 @@ SimulationResult simulate(const Schedule& schedule, const std::vector<RiskEstima
     plan.seed = config.random_seed ? *config.random_seed : fresh_seed();
     plan.keep_durations = options.keep_durations;
     // The deterministic finish, solved first: the sensitivity sums are taken around it.
-    out.baseline_finish_offset = compute_cpm(schedule, nullptr, config.float_threshold_days, false, &graph)
-                                     .finish_offset;
+    out.baseline_finish_offset =
+        compute_cpm(schedule, nullptr, config.float_threshold_days, false, &graph).finish_offset;
     plan.finish_shift = out.baseline_finish_offset;
 
-    const int tile = options.tile_iterations > 0 ? power_of_two_at_most(options.tile_iterations)
-                                                 : tile_iterations_for(plan.net.n);
+    const int tile =
+        options.tile_iterations > 0 ? power_of_two_at_most(options.tile_iterations) : tile_iterations_for(plan.net.n);
     const std::int64_t per_block = (plan.n_iter + TARGET_BLOCKS - 1) / TARGET_BLOCKS;
     plan.block = (per_block + tile - 1) / tile * tile;
     const auto n_blocks = static_cast<std::size_t>((plan.n_iter + plan.block - 1) / plan.block);
@@ -591,4 +608,4 @@ SimulationResult simulate(const Schedule& schedule, const std::vector<RiskEstima
     return out;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -26,28 +26,28 @@ using ProgressCallback = std::function<void(const std::string& stage, double fra
 
 struct SimulationResult {
     std::int64_t n_iter = 0;
-    std::vector<double> finish_offsets;                 // working days from the data date, per iteration
-    double baseline_finish_offset = 0.0;                // deterministic solve, rounded to 3 decimals
+    std::vector<double> finish_offsets;  // working days from the data date, per iteration
+    double baseline_finish_offset = 0.0; // deterministic solve, rounded to 3 decimals
     std::optional<DateTime> data_date;
-    Calendar calendar;                                  // the primary calendar
-    std::vector<std::string> sim_task_ids;              // simulated activities, topological order
+    Calendar calendar;                     // the primary calendar
+    std::vector<std::string> sim_task_ids; // simulated activities, topological order
     // Final durations (risk delays included), one row of n_iter values per entry of sim_task_ids. Kept only when
     // asked for (SimulationOptions::keep_durations); the sensitivity index is accumulated without it.
     std::vector<double> sim_durations;
     // Sensitivity index per entry of sim_task_ids: the Pearson correlation of its durations with the finish
     // offsets; 0 when either never varies.
     std::vector<double> ssi;
-    OrderedMap<std::int64_t> crit_counts;               // not completed activities, topological order
-    std::vector<std::string> node_ids;                  // all activity keys, topological order
-    std::vector<std::vector<std::string>> cycles;       // loops broken when the graph was built
-    Doc risk_stats = Doc::array();                      // one risk outcome record per risk, register order
-    LogicGraph graph;                                   // the acyclic graph, for solves that follow
+    OrderedMap<std::int64_t> crit_counts;         // not completed activities, topological order
+    std::vector<std::string> node_ids;            // all activity keys, topological order
+    std::vector<std::vector<std::string>> cycles; // loops broken when the graph was built
+    Doc risk_stats = Doc::array();                // one risk outcome record per risk, register order
+    LogicGraph graph;                             // the acyclic graph, for solves that follow
 };
 
 struct SimulationOptions {
-    int threads = 0;                                    // 0: one per hardware thread
-    bool keep_durations = false;                        // fill SimulationResult::sim_durations
-    int tile_iterations = 0;                            // 0: chosen from the network size (8 .. 256)
+    int threads = 0;             // 0: one per hardware thread
+    bool keep_durations = false; // fill SimulationResult::sim_durations
+    int tile_iterations = 0;     // 0: chosen from the network size (8 .. 256)
 };
 
 // Runs config.iterations iterations (at least 1). Uses the configuration's seed (a fresh one when absent),
@@ -62,4 +62,4 @@ SimulationResult simulate(const Schedule& schedule, const std::vector<RiskEstima
 // the five pass buffers of a tile within a few megabytes, a power of two from 8 to 256.
 int tile_iterations_for(std::size_t activities);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

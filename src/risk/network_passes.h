@@ -26,12 +26,12 @@ enum Link : std::uint8_t { LINK_FS = 0, LINK_SS = 1, LINK_FF = 2, LINK_SF = 3 };
 // Constraint rules that act in the passes (those without a date, or of a kind that never acts, are NONE).
 enum Rule : std::uint8_t {
     RULE_NONE = 0,
-    RULE_START_ON,            // START_ON, MANDATORY_START: forward ES = C
-    RULE_START_AFTER,         // START_ON_OR_AFTER: forward ES = max(ES, C)
-    RULE_START_BEFORE,        // START_ON_OR_BEFORE: backward LF = min(LF, C + d)
-    RULE_FINISH_ON,           // FINISH_ON, MANDATORY_FINISH: forward ES = C - d, backward LF = C
-    RULE_FINISH_AFTER,        // FINISH_ON_OR_AFTER: forward ES = max(ES, C - d)
-    RULE_FINISH_BEFORE,       // FINISH_ON_OR_BEFORE: backward LF = min(LF, C)
+    RULE_START_ON,      // START_ON, MANDATORY_START: forward ES = C
+    RULE_START_AFTER,   // START_ON_OR_AFTER: forward ES = max(ES, C)
+    RULE_START_BEFORE,  // START_ON_OR_BEFORE: backward LF = min(LF, C + d)
+    RULE_FINISH_ON,     // FINISH_ON, MANDATORY_FINISH: forward ES = C - d, backward LF = C
+    RULE_FINISH_AFTER,  // FINISH_ON_OR_AFTER: forward ES = max(ES, C - d)
+    RULE_FINISH_BEFORE, // FINISH_ON_OR_BEFORE: backward LF = min(LF, C)
 };
 
 // A total float within this many working days of the threshold counts as at or below it: float is a difference of
@@ -45,7 +45,7 @@ struct PassNetwork {
     std::vector<std::uint8_t> completed;
     std::vector<std::uint8_t> rule;
     std::vector<double> rule_offset;
-    std::vector<std::uint32_t> pred_begin;      // n + 1 entries; predecessors of i are [pred_begin[i], pred_begin[i+1])
+    std::vector<std::uint32_t> pred_begin; // n + 1 entries; predecessors of i are [pred_begin[i], pred_begin[i+1])
     std::vector<std::uint32_t> pred_pos;
     std::vector<std::uint8_t> pred_link;
     std::vector<double> pred_lag;
@@ -55,8 +55,7 @@ struct PassNetwork {
     std::vector<double> succ_lag;
 };
 
-template <int T>
-inline void fill_row(double* __restrict row, double value)
+template <int T> inline void fill_row(double* __restrict row, double value)
 {
     CORVALITH_LANES
     for (int t = 0; t < T; ++t)
@@ -246,4 +245,4 @@ void backward_pass(const PassNetwork& net, const double* __restrict d, const dou
     }
 }
 
-}  // namespace corvalith::risk::passes
+} // namespace corvalith::risk::passes

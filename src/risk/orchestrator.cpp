@@ -59,7 +59,7 @@ std::vector<std::string> finish_sample(const SimulationResult& simulation)
     if (!simulation.data_date)
         return sample;
     try {
-        std::map<double, std::string> dates;      // offsets repeat: each distinct one is converted once
+        std::map<double, std::string> dates; // offsets repeat: each distinct one is converted once
         const std::size_t n = std::min(FINISH_SAMPLE_SIZE, simulation.finish_offsets.size());
         sample.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
@@ -76,7 +76,7 @@ std::vector<std::string> finish_sample(const SimulationResult& simulation)
     return sample;
 }
 
-}  // namespace
+} // namespace
 
 AnalysisResult analyze(Schedule& schedule, const AnalysisConfig& config, const ProgressCallback& progress,
                        const SimulationOptions& options, AnalysisOffsets* offsets)
@@ -121,4 +121,4 @@ AnalysisResult analyze(Schedule& schedule, const AnalysisConfig& config, const P
     return result;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

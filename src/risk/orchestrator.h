@@ -10,8 +10,8 @@ namespace corvalith::risk {
 
 // Raw numbers of a run that the result document does not carry.
 struct AnalysisOffsets {
-    Doc p_offsets = Doc::object();              // "P10" ... "P95" -> working days from the data date, unrounded
-    double baseline_finish_offset = 0.0;        // deterministic finish, working days, 3 decimals
+    Doc p_offsets = Doc::object();       // "P10" ... "P95" -> working days from the data date, unrounded
+    double baseline_finish_offset = 0.0; // deterministic finish, working days, 3 decimals
 };
 
 // Runs a complete analysis. Sets every activity's trade and trade source in place (parse the file again for a
@@ -21,4 +21,4 @@ struct AnalysisOffsets {
 AnalysisResult analyze(Schedule& schedule, const AnalysisConfig& config = {}, const ProgressCallback& progress = {},
                        const SimulationOptions& options = {}, AnalysisOffsets* offsets = nullptr);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <pugixml.hpp>
 #include <set>
 #include <unordered_map>
 #include <vector>
-#include <pugixml.hpp>
 
 #include "common/errors.h"
 #include "common/numbers.h"
@@ -54,8 +54,7 @@ std::string_view attribute(const pugi::xml_node& node, std::string_view name)
 
 // Every element of the subtree, the node itself included, in document order; iterative, so a deeply nested file
 // cannot exhaust the stack.
-template <typename Visit>
-void walk_elements(const pugi::xml_node& root, Visit visit)
+template <typename Visit> void walk_elements(const pugi::xml_node& root, Visit visit)
 {
     if (root.type() == pugi::node_element)
         visit(root);
@@ -75,8 +74,7 @@ void walk_elements(const pugi::xml_node& root, Visit visit)
 }
 
 // Every element of the subtree named `name`, in document order.
-template <typename Visit>
-void each_element(const pugi::xml_node& root, std::string_view name, Visit visit)
+template <typename Visit> void each_element(const pugi::xml_node& root, std::string_view name, Visit visit)
 {
     walk_elements(root, [&](const pugi::xml_node& node) {
         if (local_name(node) == name)
@@ -86,7 +84,8 @@ void each_element(const pugi::xml_node& root, std::string_view name, Visit visit
 
 // The top-level record elements of a document, gathered in one walk (a large export is walked once, not once
 // per record kind).
-class ElementIndex {
+class ElementIndex
+{
 public:
     explicit ElementIndex(const pugi::xml_node& root)
     {
@@ -101,8 +100,7 @@ public:
     }
     std::size_t count(std::string_view name) const { return _nodes.at(name).size(); }
     // Every element named `name` (one of the names above), in document order.
-    template <typename Visit>
-    void each(std::string_view name, Visit visit) const
+    template <typename Visit> void each(std::string_view name, Visit visit) const
     {
         for (const pugi::xml_node& node : _nodes.at(name))
             visit(node);
@@ -171,8 +169,7 @@ std::optional<DateTime> iso_date(std::string_view text)
         for (char ch : time)
             if (ch != ':')
                 compact += ch;
-        const bool colons_ok = time.find(':') == std::string_view::npos ||
-                               (time.size() == 5 && time[2] == ':') ||
+        const bool colons_ok = time.find(':') == std::string_view::npos || (time.size() == 5 && time[2] == ':') ||
                                (time.size() == 8 && time[2] == ':' && time[5] == ':');
         if (!colons_ok || !digits(compact) || (compact.size() != 2 && compact.size() != 4 && compact.size() != 6))
             return std::nullopt;
@@ -236,7 +233,7 @@ std::optional<ConstraintType> xml_constraint(std::string_view text)
 
 std::optional<int> xml_weekday(std::string_view text)
 {
-    static constexpr std::string_view days[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+    static constexpr std::string_view days[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                                 "Friday", "Saturday", "Sunday"};
     for (int i = 0; i < 7; ++i)
         if (days[i] == text)
@@ -291,8 +288,8 @@ Calendar build_calendar(const pugi::xml_node& node, std::string_view key)
         calendar.holidays.clear();
         calendar.pattern = "elapsed";
     } else {
-        calendar.pattern = std::to_string(calendar.work_weekdays.size()) + "x" +
-                           fixed(round_half_even(calendar.hours_per_day, 0), 0);
+        calendar.pattern =
+            std::to_string(calendar.work_weekdays.size()) + "x" + fixed(round_half_even(calendar.hours_per_day, 0), 0);
     }
     return calendar;
 }
@@ -358,7 +355,10 @@ void attach_codes(const ElementIndex& elements, Schedule& schedule, const Activi
     elements.each("ActivityCodeType", [&](const pugi::xml_node& node) {
         type_names[std::string(field(node, "ObjectId"))] = std::string(field(node, "Name"));
     });
-    struct Code { std::string type; std::string value; };
+    struct Code {
+        std::string type;
+        std::string value;
+    };
     StringMap<Code> codes;
     elements.each("ActivityCode", [&](const pugi::xml_node& node) {
         const std::string_view type_id = field(node, "CodeTypeObjectId");
@@ -377,8 +377,7 @@ void attach_codes(const ElementIndex& elements, Schedule& schedule, const Activi
     });
 }
 
-void attach_resources(const ElementIndex& elements, Schedule& schedule,
-                      const ActivityKeys& keys)
+void attach_resources(const ElementIndex& elements, Schedule& schedule, const ActivityKeys& keys)
 {
     StringMap<std::string> names;
     elements.each("Resource", [&](const pugi::xml_node& node) {
@@ -396,7 +395,7 @@ void attach_resources(const ElementIndex& elements, Schedule& schedule,
     });
 }
 
-}  // namespace
+} // namespace
 
 std::optional<DateTime> parse_xml_date(std::string_view text)
 {
@@ -469,4 +468,4 @@ Schedule parse_xml(std::string data, std::string_view /*filename*/)
     return schedule;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

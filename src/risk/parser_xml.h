@@ -20,4 +20,4 @@ Schedule parse_xml(std::string data, std::string_view filename = {});
 // Absent for empty or unreadable text.
 std::optional<DateTime> parse_xml_date(std::string_view text);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -27,7 +27,7 @@ std::string lower_extension(std::string_view filename)
     return extension;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<ScheduleFormat> detect_format(std::string_view data, std::string_view filename)
 {
@@ -75,4 +75,4 @@ Schedule parse_schedule(const std::filesystem::path& path, std::string_view file
     return parse_schedule_data(std::move(data), name);
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

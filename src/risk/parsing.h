@@ -25,4 +25,4 @@ Schedule parse_schedule(const std::filesystem::path& path, std::string_view file
 // whatever the P6 XML builder throws for XML that is not well formed.
 Schedule parse_schedule_data(std::string data, std::string_view filename = {});
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

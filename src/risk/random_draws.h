@@ -19,7 +19,8 @@ inline std::uint64_t splitmix64(std::uint64_t& state)
     return z ^ (z >> 31);
 }
 
-class Xoshiro256 {
+class Xoshiro256
+{
 public:
     // The stream of one tile: a function of the run's seed and the tile's index only, never of the thread that
     // runs it, so a seeded run gives the same numbers whatever the thread count.
@@ -55,7 +56,8 @@ private:
 
 // Standard normal draws by the ziggurat method with 128 layers (Marsaglia and Tsang, in Doornik's form that takes
 // the layer and the uniform from independent bits). The tables are built once.
-class Ziggurat {
+class Ziggurat
+{
 public:
     static const Ziggurat& instance()
     {
@@ -83,8 +85,8 @@ public:
 
 private:
     static constexpr int LAYERS = 128;
-    static constexpr double R = 3.442619855899;              // start of the tail
-    static constexpr double V = 9.91256303526217e-3;         // area of every layer
+    static constexpr double R = 3.442619855899;      // start of the tail
+    static constexpr double V = 9.91256303526217e-3; // area of every layer
 
     Ziggurat()
     {
@@ -118,7 +120,8 @@ private:
 
 // Gamma(shape, 1) by Marsaglia and Tsang's squeeze method, with the constants of one shape prepared once.
 // Shapes below 1 use Gamma(shape + 1) * U^(1 / shape).
-class GammaSampler {
+class GammaSampler
+{
 public:
     GammaSampler() = default;
     explicit GammaSampler(double shape)
@@ -163,7 +166,8 @@ private:
 };
 
 // Beta(alpha, beta) as X / (X + Y) of two gamma draws.
-class BetaSampler {
+class BetaSampler
+{
 public:
     BetaSampler() = default;
     BetaSampler(double alpha, double beta) : _x(alpha), _y(beta) {}
@@ -185,7 +189,8 @@ private:
 // method), a point is drawn uniformly in the strip and accepted against the exact density. Most points are
 // accepted by the strip's smallest value alone, so a draw usually costs two random numbers and no logarithm.
 // The draws follow the Beta distribution exactly; only the preparation differs from the gamma route.
-class BetaTable {
+class BetaTable
+{
 public:
     static constexpr int STRIPS = 128;
 
@@ -221,8 +226,7 @@ public:
         build_alias(high, total);
     }
 
-    template <typename Rng>
-    double draw(Rng& rng) const
+    template <typename Rng> double draw(Rng& rng) const
     {
         for (;;) {
             const std::uint64_t pick = rng.next();
@@ -303,4 +307,4 @@ inline PertShape pert_shape(double low, double mode, double high)
     return shape;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

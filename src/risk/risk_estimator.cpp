@@ -56,8 +56,7 @@ std::string trade_of(const Activity& activity)
     return activity.trade && !activity.trade->empty() ? *activity.trade : std::string(DEFAULT_TRADE);
 }
 
-RiskEstimate make_estimate(const Activity& activity, std::string trade, double o, double m, double p,
-                           std::string note)
+RiskEstimate make_estimate(const Activity& activity, std::string trade, double o, double m, double p, std::string note)
 {
     RiskEstimate estimate;
     estimate.task_id = activity.task_id;
@@ -71,7 +70,7 @@ RiskEstimate make_estimate(const Activity& activity, std::string trade, double o
     return estimate;
 }
 
-}  // namespace
+} // namespace
 
 FactorTable effective_factors(const AnalysisConfig& config)
 {
@@ -82,8 +81,8 @@ FactorTable effective_factors(const AnalysisConfig& config)
         TradeFactors* row = table.find(trade);
         if (row == nullptr || !record.is_object())
             continue;
-        for (const auto& [key, target] : {std::pair{"optimistic", &row->optimistic},
-                                          std::pair{"pessimistic", &row->pessimistic}}) {
+        for (const auto& [key, target] :
+             {std::pair{"optimistic", &row->optimistic}, std::pair{"pessimistic", &row->pessimistic}}) {
             const auto it = record.find(key);
             if (it == record.end() || it->is_null())
                 continue;
@@ -103,7 +102,7 @@ RiskEstimate estimate_activity(const Activity& activity, double pess_modifier, c
         row = table.find(DEFAULT_TRADE);
     if (row == nullptr)
         row = default_factors().find(DEFAULT_TRADE);
-    CORVALITH_ASSERT(row != nullptr);   // the factory table has a DEFAULT row
+    CORVALITH_ASSERT(row != nullptr); // the factory table has a DEFAULT row
 
     const double m = activity.remaining_days;
     double o = m * row->optimistic;
@@ -174,4 +173,4 @@ Doc estimates_table(const std::vector<RiskEstimate>& estimates)
     return rows;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

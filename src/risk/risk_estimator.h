@@ -44,4 +44,4 @@ OrderedMap<std::vector<std::string>> correlation_groups(const std::vector<RiskEs
 // The estimates as table rows: task_id, trade, optimistic, most_likely, pessimistic, pert_mean, pert_std, risk_note.
 Doc estimates_table(const std::vector<RiskEstimate>& estimates);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -35,4 +35,4 @@ void load_risk_inputs(const std::filesystem::path& path, AnalysisConfig& config)
             config.risks.emplace_back(risk);
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -15,4 +15,4 @@ namespace corvalith::risk {
 // JSON object, since the user named it.
 void load_risk_inputs(const std::filesystem::path& path, AnalysisConfig& config);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

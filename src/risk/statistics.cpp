@@ -19,7 +19,7 @@ constexpr std::size_t TOP_ACTIVITIES = 20;
 
 std::string percentile_key(int p)
 {
-    std::string key = "P";   // appending (not "P" + ...) keeps GCC 12's -Wrestrict false alarm away at -O3
+    std::string key = "P"; // appending (not "P" + ...) keeps GCC 12's -Wrestrict false alarm away at -O3
     key += std::to_string(p);
     return key;
 }
@@ -49,8 +49,10 @@ Doc number_or_null(const std::optional<double>& value)
 Doc float_summary_of(std::vector<double> floats)
 {
     const auto n = static_cast<double>(floats.size());
-    const double under_5 = static_cast<double>(std::count_if(floats.begin(), floats.end(), [](double f) { return f < 5.0; }));
-    const double negative = static_cast<double>(std::count_if(floats.begin(), floats.end(), [](double f) { return f < 0.0; }));
+    const double under_5 =
+        static_cast<double>(std::count_if(floats.begin(), floats.end(), [](double f) { return f < 5.0; }));
+    const double negative =
+        static_cast<double>(std::count_if(floats.begin(), floats.end(), [](double f) { return f < 0.0; }));
     const double mean = mean_of(floats);
     std::sort(floats.begin(), floats.end());
     const std::size_t middle = floats.size() / 2;
@@ -114,11 +116,12 @@ std::vector<std::string> health_flags_of(const Schedule& schedule, const CPMResu
         flags.push_back(std::to_string(negative) + " activities carry negative float (worst " + fixed(worst, 0) +
                         " days) -- the schedule is already behind an internal deadline.");
     if (!simulation.cycles.empty())
-        flags.push_back(std::to_string(simulation.cycles.size()) + " logic loop(s) detected and broken to compute CPM.");
+        flags.push_back(std::to_string(simulation.cycles.size()) +
+                        " logic loop(s) detected and broken to compute CPM.");
     return flags;
 }
 
-}  // namespace
+} // namespace
 
 double percentile_of_sorted(const std::vector<double>& sorted, double p)
 {
@@ -175,7 +178,7 @@ RiskStatistics compute_statistics(const Schedule& schedule, const SimulationResu
 {
     RiskStatistics stats;
     const std::vector<double>& finishes = simulation.finish_offsets;
-    CORVALITH_ASSERT(!finishes.empty());   // simulate() refuses fewer than one iteration
+    CORVALITH_ASSERT(!finishes.empty()); // simulate() refuses fewer than one iteration
     const std::optional<DateTime>& data_date = simulation.data_date;
     const Calendar& calendar = simulation.calendar;
     auto date_of = [&](double offset) -> std::optional<DateTime> {
@@ -233,8 +236,7 @@ RiskStatistics compute_statistics(const Schedule& schedule, const SimulationResu
         record["trade"] = activity->trade ? Doc(*activity->trade) : Doc();
         record["trade_source"] = activity->trade_source;
         record["baseline_duration_days"] = round_half_even(activity->remaining_days, 2);
-        record["baseline_float"] =
-            solved != nullptr && solved->tf ? Doc(round_half_even(*solved->tf, 3)) : Doc();
+        record["baseline_float"] = solved != nullptr && solved->tf ? Doc(round_half_even(*solved->tf, 3)) : Doc();
         record["status"] = std::string(value_of(activity->status));
         record["ci_pct"] = round_half_even(100.0 * ci, 1);
         record["ssi"] = round_half_even(s != ssi.end() ? s->second : 0.0, 3);
@@ -256,4 +258,4 @@ RiskStatistics compute_statistics(const Schedule& schedule, const SimulationResu
     return stats;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

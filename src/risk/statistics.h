@@ -21,12 +21,12 @@ namespace corvalith::risk {
 inline constexpr std::array<int, 10> PERCENTILES{10, 20, 30, 40, 50, 60, 70, 80, 90, 95};
 
 struct RiskStatistics {
-    std::optional<DateTime> baseline_finish;            // the deterministic finish as a date
-    Doc p_dates = Doc::object();                        // "P10" ... "P95" -> ISO text, or null without data date
-    Doc p_offsets = Doc::object();                      // "P10" ... "P95" -> working days, unrounded
-    std::optional<std::string> mean_finish;             // ISO text
-    double std_finish_days = 0.0;                       // population standard deviation, 1 decimal
-    std::int64_t risk_exposure_days = 0;                // calendar days from the baseline finish to P80
+    std::optional<DateTime> baseline_finish; // the deterministic finish as a date
+    Doc p_dates = Doc::object();             // "P10" ... "P95" -> ISO text, or null without data date
+    Doc p_offsets = Doc::object();           // "P10" ... "P95" -> working days, unrounded
+    std::optional<std::string> mean_finish;  // ISO text
+    double std_finish_days = 0.0;            // population standard deviation, 1 decimal
+    std::int64_t risk_exposure_days = 0;     // calendar days from the baseline finish to P80
     std::string risk_rating;
     Doc activity_stats = Doc::array();
     Doc top_by_ci = Doc::array();
@@ -54,4 +54,4 @@ std::string risk_rating_for(std::int64_t exposure_days, bool negative_float);
 RiskStatistics compute_statistics(const Schedule& schedule, const SimulationResult& simulation,
                                   const std::vector<RiskEstimate>& estimates, const AnalysisConfig& config);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -98,7 +98,7 @@ bool is_trade_code_type(std::string_view type_name)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::pair<std::string, std::string> classify_name(std::string_view name)
 {
@@ -237,4 +237,4 @@ OrderedMap<std::int64_t> source_breakdown(const Schedule& schedule)
     return counts;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

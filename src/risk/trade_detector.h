@@ -40,4 +40,4 @@ OrderedMap<double> trade_breakdown_pct(const Schedule& schedule, bool simulated_
 // How the trades were found: counts under "activity code", "resource" and "activity name", in this order.
 OrderedMap<std::int64_t> source_breakdown(const Schedule& schedule);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

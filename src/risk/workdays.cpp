@@ -39,7 +39,7 @@ std::int64_t count_workdays_after(Date from, Date to, const Calendar& calendar)
     return count;
 }
 
-}  // namespace
+} // namespace
 
 Calendar fallback_calendar()
 {
@@ -56,8 +56,7 @@ Calendar primary_calendar(const Schedule& schedule)
         if (activity.clndr_id)
             ++counts[*activity.clndr_id];
     std::vector<std::pair<std::string, std::size_t>> ranked(counts.begin(), counts.end());
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [key, count] : ranked)
         if (const Calendar* calendar = schedule.calendars.find(key))
             return *calendar;
@@ -114,4 +113,4 @@ std::optional<DateTime> data_date_of(const Schedule& schedule)
     return schedule.project.data_date ? schedule.project.data_date : schedule.project.plan_start_date;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

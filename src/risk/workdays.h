@@ -32,4 +32,4 @@ std::int64_t workdays_between(const DateTime& d1, const DateTime& d2, const Cale
 // The data date of a schedule: the project's data date, else its planned start; absent when it has neither.
 std::optional<DateTime> data_date_of(const Schedule& schedule);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

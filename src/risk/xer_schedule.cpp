@@ -104,7 +104,7 @@ void read_exceptions(std::string_view exceptions, CalendarData& data)
             std::size_t close = exceptions.find(')', body);
             if (close == std::string_view::npos)
                 close = exceptions.size();
-            if (!overflow) {   // a serial beyond the last representable day names no date
+            if (!overflow) { // a serial beyond the last representable day names no date
                 const Date day = serial_zero.plus_days(serial);
                 if (exceptions.substr(body, close - body).find("s|") != std::string_view::npos)
                     data.workdays_exceptions.insert(day);
@@ -152,8 +152,8 @@ Calendar build_calendar(const XerRow& row, XerColumns& c)
         calendar.pattern = "elapsed";
     } else {
         const double days = round_half_even(week_hours / calendar.hours_per_day, 0);
-        calendar.pattern = days == 0.0 ? calendar.name
-                                       : whole_number_text(days) + "x" + whole_number_text(calendar.hours_per_day);
+        calendar.pattern =
+            days == 0.0 ? calendar.name : whole_number_text(days) + "x" + whole_number_text(calendar.hours_per_day);
     }
     return calendar;
 }
@@ -168,8 +168,8 @@ ProjectInfo build_project(const XerTable* table)
     ProjectInfo project;
     if (table == nullptr || table->empty())
         return project;
-    XerColumns c({"proj_id", "proj_short_name", "plan_start_date", "plan_end_date", "scd_end_date",
-                  "last_recalc_date", "last_schedule_date", "clndr_id"});
+    XerColumns c({"proj_id", "proj_short_name", "plan_start_date", "plan_end_date", "scd_end_date", "last_recalc_date",
+                  "last_schedule_date", "clndr_id"});
     const XerRow row = table->row(0);
     project.proj_id = std::string(c.value(row, 0));
     project.name = std::string(c.value(row, 1));
@@ -187,11 +187,28 @@ void build_activities(const XerTable* table, Schedule& schedule, double default_
 {
     if (table == nullptr)
         return;
-    XerColumns c({"task_id", "task_code", "task_name", "clndr_id", "task_type", "status_code",
-                  "target_drtn_hr_cnt", "remain_drtn_hr_cnt", "target_work_qty", "total_float_hr_cnt",
-                  "free_float_hr_cnt", "act_start_date", "act_end_date", "early_start_date", "early_end_date",
-                  "late_start_date", "late_end_date", "target_start_date", "target_end_date", "cstr_type",
-                  "cstr_date", "wbs_id"});
+    XerColumns c({"task_id",
+                  "task_code",
+                  "task_name",
+                  "clndr_id",
+                  "task_type",
+                  "status_code",
+                  "target_drtn_hr_cnt",
+                  "remain_drtn_hr_cnt",
+                  "target_work_qty",
+                  "total_float_hr_cnt",
+                  "free_float_hr_cnt",
+                  "act_start_date",
+                  "act_end_date",
+                  "early_start_date",
+                  "early_end_date",
+                  "late_start_date",
+                  "late_end_date",
+                  "target_start_date",
+                  "target_end_date",
+                  "cstr_type",
+                  "cstr_date",
+                  "wbs_id"});
     schedule.activities.reserve(table->size());
     for (const XerRow row : *table) {
         Activity& a = schedule.activities.emplace_back();
@@ -235,7 +252,10 @@ void attach_codes(const XerTables& tables, Schedule& schedule, const ActivityKey
         for (const XerRow row : *types)
             type_names[std::string(c.value(row, 0))] = std::string(c.value(row, 1));
     }
-    struct Code { std::string type; std::string value; };
+    struct Code {
+        std::string type;
+        std::string value;
+    };
     StringMap<Code> codes;
     if (const XerTable* values = tables.find("ACTVCODE")) {
         XerColumns c({"actv_code_id", "actv_code_type_id", "actv_code_name"});
@@ -316,7 +336,7 @@ void build_relationships(const XerTable* table, Schedule& schedule)
     }
 }
 
-}  // namespace
+} // namespace
 
 CalendarData parse_calendar_data(std::string_view clndr_data)
 {
@@ -366,8 +386,8 @@ void convert_activity_hours(Activity& a)
         a.remaining_days = hours_to_days(a.remain_drtn_hr, a.hours_per_day);
     else
         a.remaining_days = a.duration_days;
-    a.total_float_days = a.total_float_hr ? std::optional<double>(hours_to_days(*a.total_float_hr, a.hours_per_day))
-                                          : std::nullopt;
+    a.total_float_days =
+        a.total_float_hr ? std::optional<double>(hours_to_days(*a.total_float_hr, a.hours_per_day)) : std::nullopt;
 }
 
 ActivityKeys::ActivityKeys(const std::vector<Activity>& activities)
@@ -442,7 +462,8 @@ Schedule parse_xer(std::string data, std::string_view /*filename*/)
         for (const XerRow row : *wbs) {
             const std::string_view id = c.value(row, 0);
             if (!id.empty())
-                schedule.wbs.set(std::string(id), WbsNode{std::string(c.value(row, 1)), text_or_absent(c.value(row, 2))});
+                schedule.wbs.set(std::string(id),
+                                 WbsNode{std::string(c.value(row, 1)), text_or_absent(c.value(row, 2))});
         }
     }
 
@@ -455,4 +476,4 @@ Schedule parse_xer(std::string data, std::string_view /*filename*/)
     return schedule;
 }
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -44,7 +44,8 @@ double hours_to_days(double hours, double hours_per_day);
 
 // Activity key -> every activity with that key, in file order. Holds views of the activities' keys: valid while the
 // activities are neither moved nor changed.
-class ActivityKeys {
+class ActivityKeys
+{
 public:
     explicit ActivityKeys(const std::vector<Activity>& activities);
 
@@ -52,8 +53,7 @@ public:
     // Index of the last activity with the key (the one whose record a key map keeps), absent for an unknown key.
     std::optional<std::size_t> last(std::string_view key) const;
     // Calls visit(index) for every activity with the key.
-    template <typename Visit>
-    void each(std::string_view key, Visit visit) const
+    template <typename Visit> void each(std::string_view key, Visit visit) const
     {
         const auto it = _first.find(key);
         if (it == _first.end())
@@ -66,7 +66,7 @@ private:
     static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
     std::unordered_map<std::string_view, std::uint32_t> _first;
     std::vector<std::uint32_t> _next;
-    std::vector<std::uint32_t> _last;                   // per first index: the last index of its key
+    std::vector<std::uint32_t> _last; // per first index: the last index of its key
 };
 
 // Sets the relationships' `lag_days` on the successor's calendar (`default_hours_per_day` when the successor is
@@ -75,4 +75,4 @@ private:
 void finish_schedule(Schedule& schedule, const ActivityKeys& keys, double default_hours_per_day,
                      std::string_view missing_finish_warning);
 
-}  // namespace corvalith::risk
+} // namespace corvalith::risk

@@ -27,4 +27,4 @@ std::optional<double> optional_number_cell(std::optional<std::string_view> value
     return out;
 }
 
-}  // namespace corvalith::xer
+} // namespace corvalith::xer

@@ -18,4 +18,4 @@ double number_cell(std::optional<std::string_view> value, double default_value =
 // Like number_cell, but absent for absent, empty or unreadable text.
 std::optional<double> optional_number_cell(std::optional<std::string_view> value);
 
-}  // namespace corvalith::xer
+} // namespace corvalith::xer

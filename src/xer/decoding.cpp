@@ -59,9 +59,10 @@ bool is_valid_utf8(const unsigned char* p, std::size_t n)
 }
 
 // Windows-1252 code points of the bytes 0x80..0x9F; 0 marks the five bytes the code page leaves undefined.
-constexpr char32_t CP1252_HIGH[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+constexpr char32_t CP1252_HIGH[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 int utf8_length(char32_t code)
 {
@@ -129,7 +130,7 @@ void decode_single_byte_in_place(std::string& bytes)
             if (!(chunk & 0x8080808080808080ULL)) {
                 in -= 8;
                 out -= 8;
-                std::memcpy(out, &chunk, 8);   // the bytes are in the register already, so overlap is harmless
+                std::memcpy(out, &chunk, 8); // the bytes are in the register already, so overlap is harmless
                 continue;
             }
         }
@@ -141,7 +142,7 @@ void decode_single_byte_in_place(std::string& bytes)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string decode(std::string bytes)
 {
@@ -155,4 +156,4 @@ std::string decode(std::string bytes)
     return bytes;
 }
 
-}  // namespace corvalith::xer
+} // namespace corvalith::xer

@@ -8,4 +8,4 @@ namespace corvalith::xer {
 // ISO-8859-1. The text is re-encoded inside the buffer it arrived in, so the file never sits in memory twice.
 std::string decode(std::string bytes);
 
-}  // namespace corvalith::xer
+} // namespace corvalith::xer

@@ -9,7 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-
 namespace corvalith::xer {
 
 int XerBlock::find(std::string_view column) const
@@ -81,10 +80,10 @@ const XerTable* XerTables::find(std::string_view name) const
 
 // The single pass over the text. Lines are found with memchr; only rows of kept tables are split into fields,
 // and only up to the last column, so skipped tables cost one scan for line ends.
-class XerReader {
+class XerReader
+{
 public:
-    XerReader(std::shared_ptr<const std::string> text, const std::set<std::string>* wanted)
-        : _wanted(wanted)
+    XerReader(std::shared_ptr<const std::string> text, const std::set<std::string>* wanted) : _wanted(wanted)
     {
         _result._text = std::move(text);
         _base = _result._text->data();
@@ -111,13 +110,20 @@ public:
 private:
     void handle_tagged(char tag, const char* line, const char* line_end)
     {
-        const char* fields = line + 2 == line_end ? line_end : line + 3;   // after "%X\t"
+        const char* fields = line + 2 == line_end ? line_end : line + 3; // after "%X\t"
         const bool has_fields = line + 2 != line_end;
         switch (tag) {
-        case 'T': start_table(has_fields, fields, line_end); break;
-        case 'F': start_columns(has_fields, fields, line_end); break;
-        case 'R': add_row(has_fields, fields, line_end); break;
-        default: break;
+        case 'T':
+            start_table(has_fields, fields, line_end);
+            break;
+        case 'F':
+            start_columns(has_fields, fields, line_end);
+            break;
+        case 'R':
+            add_row(has_fields, fields, line_end);
+            break;
+        default:
+            break;
         }
     }
 
@@ -224,7 +230,7 @@ private:
                 block->columns.push_back(name);
                 block->field_of_column.push_back(block->field_count);
             } else {
-                block->field_of_column[it->second] = block->field_count;   // the last occurrence gives the value
+                block->field_of_column[it->second] = block->field_count; // the last occurrence gives the value
             }
             ++block->field_count;
             if (e == line_end)
@@ -265,7 +271,7 @@ private:
             throw std::length_error("XER table too large");
         for (const char* start : _fields)
             starts.push_back(static_cast<std::uint16_t>(start - fields));
-        starts.push_back(static_cast<std::uint16_t>(e - fields + 1));   // one past the end of the last kept field
+        starts.push_back(static_cast<std::uint16_t>(e - fields + 1)); // one past the end of the last kept field
         _table->_rows.push_back(XerTable::RowRef{_block_index, first, line, present, false});
     }
 
@@ -303,4 +309,4 @@ std::optional<std::string_view> XerColumns::get(const XerRow& row, std::size_t k
     return row.at(static_cast<std::size_t>(position));
 }
 
-}  // namespace corvalith::xer
+} // namespace corvalith::xer

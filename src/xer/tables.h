@@ -18,14 +18,15 @@ class XerTable;
 // The columns of one "%F" line, each name once (at its first position).
 struct XerBlock {
     std::vector<std::string_view> columns;
-    std::vector<std::uint32_t> field_of_column;  // index in `columns` -> raw %F position of its last occurrence
-    std::uint32_t field_count = 0;               // raw %F positions, duplicates included
+    std::vector<std::uint32_t> field_of_column; // index in `columns` -> raw %F position of its last occurrence
+    std::uint32_t field_count = 0;              // raw %F positions, duplicates included
     std::unordered_map<std::string_view, std::uint32_t> index;
-    int find(std::string_view column) const;     // -1 when the block has no such column
+    int find(std::string_view column) const; // -1 when the block has no such column
 };
 
 // One data row: a view of its table; valid while the XerTables it came from lives.
-class XerRow {
+class XerRow
+{
 public:
     XerRow(const XerTable* table, std::size_t row) : _table(table), _row(row) {}
 
@@ -34,9 +35,9 @@ public:
     // The value of a column, empty text when the row has no such column.
     std::string_view value(std::string_view column) const { return get(column).value_or(std::string_view{}); }
 
-    std::size_t size() const;                           // number of columns, in "%F" order
+    std::size_t size() const; // number of columns, in "%F" order
     std::string_view column(std::size_t i) const;
-    std::string_view at(std::size_t i) const;           // value of the i-th column
+    std::string_view at(std::size_t i) const; // value of the i-th column
     const XerBlock& block() const;
 
 private:
@@ -44,7 +45,8 @@ private:
     std::size_t _row;
 };
 
-class XerTable {
+class XerTable
+{
 public:
     explicit XerTable(std::string name) : _name(std::move(name)) {}
 
@@ -55,12 +57,18 @@ public:
     // Every column name of the table in order of first appearance (a table given twice may name more).
     std::vector<std::string_view> columns() const;
 
-    class iterator {
+    class iterator
+    {
     public:
         iterator(const XerTable* table, std::size_t i) : _table(table), _i(i) {}
         XerRow operator*() const { return XerRow(_table, _i); }
-        iterator& operator++() { ++_i; return *this; }
+        iterator& operator++()
+        {
+            ++_i;
+            return *this;
+        }
         bool operator!=(const iterator& other) const { return _i != other._i; }
+
     private:
         const XerTable* _table;
         std::size_t _i;
@@ -76,10 +84,13 @@ private:
     struct RowRef {
         std::uint32_t block, first;
         std::uint64_t line;
-        std::uint32_t present;      // fields present on the line, at most the block's field count
+        std::uint32_t present; // fields present on the line, at most the block's field count
         bool wide;
     };
-    struct Span { std::uint64_t offset; std::uint32_t length; };
+    struct Span {
+        std::uint64_t offset;
+        std::uint32_t length;
+    };
     std::string_view field(const RowRef& ref, std::uint32_t j) const;
 
     std::string _name;
@@ -91,9 +102,10 @@ private:
 };
 
 // The tables of one file in the order their first "%T" line appears. Owns the text the rows point into.
-class XerTables {
+class XerTables
+{
 public:
-    const XerTable* find(std::string_view name) const;                 // null when the file has no such table
+    const XerTable* find(std::string_view name) const; // null when the file has no such table
     const std::vector<std::unique_ptr<XerTable>>& tables() const { return _tables; }
     const std::string& text() const { return *_text; }
 
@@ -110,7 +122,8 @@ XerTables read_xer_tables(std::string text, const std::set<std::string>* wanted 
 
 // Resolves a fixed list of column names against rows, caching the positions per "%F" block. Row-by-row lookups
 // of a few columns of a big table stay cheap.
-class XerColumns {
+class XerColumns
+{
 public:
     explicit XerColumns(std::vector<std::string_view> names) : _names(std::move(names)) {}
     std::optional<std::string_view> get(const XerRow& row, std::size_t k);
@@ -122,4 +135,4 @@ private:
     std::vector<int> _positions;
 };
 
-}  // namespace corvalith::xer
+} // namespace corvalith::xer

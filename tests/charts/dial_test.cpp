@@ -19,7 +19,7 @@ TEST(Dial, ArcSpanFollowsTheScore)
         EXPECT_EQ(DialGeometry::of(bounds, c.score).score_span, c.span);
     }
     EXPECT_EQ(DialGeometry::of(bounds, 50).arc, QRectF(14, 14, 112, 112));
-    EXPECT_EQ(dial_text(62.5), "62%");   // half to even
+    EXPECT_EQ(dial_text(62.5), "62%"); // half to even
     EXPECT_EQ(dial_text(63.5), "64%");
 }
 
@@ -37,6 +37,6 @@ TEST(Dial, PaintsTheScoreArcInItsColour)
     // -45 degrees (lower right) is beyond it.
     const QColor start = image.pixelColor(70 - 40, 70 + 40);
     const QColor end = image.pixelColor(70 + 40, 70 + 40);
-    EXPECT_EQ(start.name(), QColor(DARK_PALETTE.ACCENT_RED).name());   // 50 is a failing score
+    EXPECT_EQ(start.name(), QColor(DARK_PALETTE.ACCENT_RED).name()); // 50 is a failing score
     EXPECT_EQ(end.name(), QColor(DARK_PALETTE.BORDER).name());
 }

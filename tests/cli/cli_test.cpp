@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "../doc_keys.h"
 #include "cli_commands.h"
 #include "common/doc.h"
 #include "config/snapshots.h"
-#include "../doc_keys.h"
 
 using namespace corvalith;
 namespace fs = std::filesystem;
@@ -39,9 +39,13 @@ Outcome run(const std::vector<std::string>& args)
 }
 
 // The commands read the user's settings and write snapshots there: a throw-away folder per test program.
-class Cli : public ::testing::Test {
+class Cli : public ::testing::Test
+{
 protected:
-    static fs::path folder() { return fs::temp_directory_path() / ("corvalith-cli-test-" + std::to_string(::getpid())); }
+    static fs::path folder()
+    {
+        return fs::temp_directory_path() / ("corvalith-cli-test-" + std::to_string(::getpid()));
+    }
     static void SetUpTestSuite()
     {
         fs::create_directories(folder());
@@ -54,14 +58,14 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Cli, AnalyzePrintsTheWholeBundleAndTheLookAheadVariant)
 {
     const Outcome whole = run({"analyze", SAMPLE});
     ASSERT_EQ(whole.status, 0) << whole.err;
-    EXPECT_EQ(keys_of(whole.doc()), (std::vector<std::string>{"dcma", "sq", "stats", "phase", "manpower", "cost",
-                                                               "gao", "path", "warnings"}));
+    EXPECT_EQ(keys_of(whole.doc()), (std::vector<std::string>{"dcma", "sq", "stats", "phase", "manpower", "cost", "gao",
+                                                              "path", "warnings"}));
 
     const Outcome window = run({"analyze", SAMPLE, "--lookahead", "30"});
     ASSERT_EQ(window.status, 0) << window.err;
@@ -91,7 +95,7 @@ TEST_F(Cli, CompareAndTrend)
     ASSERT_EQ(trend.status, 0) << trend.err;
     const Doc doc = trend.doc();
     EXPECT_EQ(doc["revisions"].size(), 3u);
-    ASSERT_EQ(doc["deltas"].size(), 2u);   // the base (clamped to the last revision) against each other one
+    ASSERT_EQ(doc["deltas"].size(), 2u); // the base (clamped to the last revision) against each other one
     EXPECT_EQ(doc["deltas"][0]["from"], doc["revisions"][2]["label"]);
 
     EXPECT_EQ(run({"compare", SAMPLE}).status, 2);
@@ -123,7 +127,7 @@ TEST_F(Cli, SnapshotsListPruneAndClear)
     EXPECT_EQ(listed.doc()[0]["data_date"], "2026-01-05");
 
     EXPECT_EQ(run({"snapshots", "RVO-2026", "--prune", "x", "3"}).status, 2);
-    const Outcome pruned = run({"snapshots", "RVO-2026", "--prune", "0", "2"});   // keep the two latest
+    const Outcome pruned = run({"snapshots", "RVO-2026", "--prune", "0", "2"}); // keep the two latest
     ASSERT_EQ(pruned.status, 0) << pruned.err;
     EXPECT_EQ(pruned.doc()["deleted"], 1);
     EXPECT_EQ(run({"snapshots", "RVO-2026"}).doc()[0]["data_date"], "2026-02-02");

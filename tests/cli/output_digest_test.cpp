@@ -37,7 +37,7 @@ std::string digest(std::string text, const std::string& path)
 }
 
 struct Job {
-    std::string name;   // "{file} {command}"
+    std::string name; // "{file} {command}"
     std::vector<std::string> args;
     std::string path;
 };
@@ -55,7 +55,8 @@ std::map<std::string, std::string> read_table()
     return table;
 }
 
-class OutputDigest : public ::testing::Test {
+class OutputDigest : public ::testing::Test
+{
 protected:
     static fs::path folder() { return fs::temp_directory_path() / ("corvalith-digest-" + std::to_string(::getpid())); }
     static void SetUpTestSuite()
@@ -74,15 +75,15 @@ protected:
     {
         const std::string path = file.string();
         if (analyze)
-            jobs.push_back({name + " analyze",
-                            {"analyze", path, "--now", "2026-06-01 09:00", "--settings",
-                             (folder() / "settings.json").string()},
-                            path});
+            jobs.push_back(
+                {name + " analyze",
+                 {"analyze", path, "--now", "2026-06-01 09:00", "--settings", (folder() / "settings.json").string()},
+                 path});
         jobs.push_back({name + " risk", {"risk", path, "--iterations", "400", "--seed", "20240611"}, path});
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(OutputDigest, EveryDocumentKeepsItsBytes)
 {
@@ -107,8 +108,8 @@ TEST_F(OutputDigest, EveryDocumentKeepsItsBytes)
     if (fs::is_regular_file(GENERATOR)) {
         for (const auto& g : generated) {
             const fs::path out = folder() / g.name;
-            const std::string command = "python3 '" + GENERATOR.string() + "' " + g.options + " --quiet --out '" +
-                                        out.string() + "'";
+            const std::string command =
+                "python3 '" + GENERATOR.string() + "' " + g.options + " --quiet --out '" + out.string() + "'";
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
             add_jobs(jobs, g.name, out, true);
         }

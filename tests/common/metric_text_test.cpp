@@ -11,22 +11,17 @@ using namespace corvalith;
 
 TEST(PercentMetricNumber, ReadsOnlyTextHoldingAPercentSign)
 {
-    struct Case { Doc metric; double expected; };
-    const Case cases[] = {{"3.2%", 3.2},
-                          {" 12.5 % ", 12.5},      // blanks around the number are trimmed
-                          {"%7%", 7.0},            // every percent sign goes, not only the last
-                          {"-1.5%", -1.5},
-                          {"1e1%", 10.0},
-                          {"N/A", 0.0},            // no percent sign
-                          {"3.2", 0.0},
-                          {"PASS%", 0.0},          // a percent sign, but no number
-                          {"%", 0.0},
-                          {"3.2% of 10", 0.0},
-                          {"nan%", 0.0},           // no figure can be made of it
-                          {"inf%", 0.0},
-                          {3.2, 0.0},              // numbers and other values are not metric text
-                          {Doc(), 0.0},
-                          {true, 0.0}};
+    struct Case {
+        Doc metric;
+        double expected;
+    };
+    const Case cases[] = {{"3.2%", 3.2},   {" 12.5 % ", 12.5}, // blanks around the number are trimmed
+                          {"%7%", 7.0},                        // every percent sign goes, not only the last
+                          {"-1.5%", -1.5}, {"1e1%", 10.0},      {"N/A", 0.0},  // no percent sign
+                          {"3.2", 0.0},    {"PASS%", 0.0},                     // a percent sign, but no number
+                          {"%", 0.0},      {"3.2% of 10", 0.0}, {"nan%", 0.0}, // no figure can be made of it
+                          {"inf%", 0.0},   {3.2, 0.0}, // numbers and other values are not metric text
+                          {Doc(), 0.0},    {true, 0.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(dump_json(c.metric, -1));
         EXPECT_EQ(percent_metric_number(c.metric), c.expected);

@@ -8,14 +8,16 @@ using namespace corvalith;
 
 TEST(TrimBlanks, RemovesOnlyTheGivenBlanksAtBothEnds)
 {
-    struct Case { std::string text, blanks, expected; };
+    struct Case {
+        std::string text, blanks, expected;
+    };
     const Case cases[] = {
         {" \t\r\n\v\fTT_Mile \f\v", std::string(ASCII_BLANKS), "TT_Mile"},
         {"  inner  blanks stay ", std::string(ASCII_BLANKS), "inner  blanks stay"},
         {" \t\n ", std::string(ASCII_BLANKS), ""},
         {"", std::string(ASCII_BLANKS), ""},
-        {"\xC2\xA0x\xC2\xA0", std::string(ASCII_BLANKS), "\xC2\xA0x\xC2\xA0"},   // a no-break space is no ASCII blank
-        {"\f \t", " \t\r\n", "\f"},                                                // a narrower set keeps the rest
+        {"\xC2\xA0x\xC2\xA0", std::string(ASCII_BLANKS), "\xC2\xA0x\xC2\xA0"}, // a no-break space is no ASCII blank
+        {"\f \t", " \t\r\n", "\f"},                                            // a narrower set keeps the rest
         {"\v2024-01-01\r\n", " \t\r\n", "\v2024-01-01"},
     };
     for (const auto& c : cases) {
@@ -26,12 +28,19 @@ TEST(TrimBlanks, RemovesOnlyTheGivenBlanksAtBothEnds)
 
 TEST(TrimUnicodeBlanks, RemovesWholeBlankCharactersOnly)
 {
-    struct Case { std::string text, expected; };
+    struct Case {
+        std::string text, expected;
+    };
     const Case cases[] = {
-        {"\xC2\xA0\xE3\x80\x80 note\t\xE2\x80\xA8", "note"},   // no-break, ideographic, line separator
-        {"\x1c\x1f" "a b\xC2\x85", "a b"},                       // information separators and NEL
-        {"\xE2\x80\x8B" "zero width\xE2\x80\x8B", "\xE2\x80\x8B" "zero width\xE2\x80\x8B"},   // not a blank
-        {"voil\xC3\xA0", "voil\xC3\xA0"},                      // a letter ending in the byte 0xA0 is no blank
+        {"\xC2\xA0\xE3\x80\x80 note\t\xE2\x80\xA8", "note"}, // no-break, ideographic, line separator
+        {"\x1c\x1f"
+         "a b\xC2\x85",
+         "a b"}, // information separators and NEL
+        {"\xE2\x80\x8B"
+         "zero width\xE2\x80\x8B",
+         "\xE2\x80\x8B"
+         "zero width\xE2\x80\x8B"},       // not a blank
+        {"voil\xC3\xA0", "voil\xC3\xA0"}, // a letter ending in the byte 0xA0 is no blank
         {"\xE2\x80\x83", ""},
     };
     for (const auto& c : cases) {

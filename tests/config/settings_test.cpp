@@ -12,13 +12,13 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "../doc_keys.h"
 #include "common/doc.h"
 #include "common/errors.h"
 #include "common/files.h"
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "engine/thresholds.h"
-#include "../doc_keys.h"
 
 using namespace corvalith;
 using namespace corvalith::config;
@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // QtKeychain runs its jobs in a Qt event loop, which needs an application object.
-class QtApplication : public ::testing::Environment {
+class QtApplication : public ::testing::Environment
+{
 public:
     void SetUp() override { _app = std::make_unique<QCoreApplication>(_argc, _argv); }
     void TearDown() override { _app.reset(); }
@@ -38,8 +39,7 @@ private:
     char* _argv[2] = {_name, nullptr};
     std::unique_ptr<QCoreApplication> _app;
 };
-[[maybe_unused]] ::testing::Environment* const qt_application =
-    ::testing::AddGlobalTestEnvironment(new QtApplication);
+[[maybe_unused]] ::testing::Environment* const qt_application = ::testing::AddGlobalTestEnvironment(new QtApplication);
 
 // A credential store in memory that can be switched off, to stand for a system without one.
 struct FakeVault {
@@ -48,7 +48,8 @@ struct FakeVault {
     int operations = 0;
 };
 
-class FakeCredentialStore : public CredentialStore {
+class FakeCredentialStore : public CredentialStore
+{
 public:
     explicit FakeCredentialStore(std::shared_ptr<FakeVault> vault) : _vault(std::move(vault)) {}
 
@@ -91,7 +92,8 @@ void write_text(const fs::path& path, const std::string& text)
 }
 
 // Every test gets an empty settings folder of its own and a fresh in-memory credential store.
-class SettingsStore : public ::testing::Test {
+class SettingsStore : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -143,8 +145,7 @@ private:
     std::map<std::string, std::optional<std::string>> _saved;
 };
 
-template <typename Call>
-std::string error_of(Call call)
+template <typename Call> std::string error_of(Call call)
 {
     try {
         call();
@@ -154,7 +155,7 @@ std::string error_of(Call call)
     return "(no error)";
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(SettingsStore, FolderFollowsXdgConfigHomeAndFallsBackToDotConfig)
 {
@@ -204,7 +205,7 @@ TEST_F(SettingsStore, StoredGroupsAreLaidOverTheDefaults)
 {
     struct Case {
         const char* stored;
-        const char* group;       // the group to compare, or "" for the list of top-level keys
+        const char* group; // the group to compare, or "" for the list of top-level keys
         const char* expected;
     };
     const Case cases[] = {
@@ -246,26 +247,25 @@ TEST_F(SettingsStore, SaveWritesTheFileFormAndLoadReadsItBack)
     settings["empty"] = Doc::object();
     save_settings(settings);
 
-    EXPECT_EQ(read_text(file("settings.json")),
-              "{\n"
-              "  \"dcma\": {\n"
-              "    \"logic_pct\": 0.05,\n"
-              "    \"high_float_days\": 44,\n"
-              "    \"cpli_min\": 1.0\n"
-              "  },\n"
-              "  \"branding\": {\n"
-              "    \"firm_name\": \"M\\u00fcller \\u2014 Bau\",\n"
-              "    \"logo_path\": \"\"\n"
-              "  },\n"
-              "  \"sharing\": {\n"
-              "    \"slack_webhook_url\": \"\",\n"
-              "    \"email_smtp_port\": 587\n"
-              "  },\n"
-              "  \"empty\": {}\n"
-              "}");
+    EXPECT_EQ(read_text(file("settings.json")), "{\n"
+                                                "  \"dcma\": {\n"
+                                                "    \"logic_pct\": 0.05,\n"
+                                                "    \"high_float_days\": 44,\n"
+                                                "    \"cpli_min\": 1.0\n"
+                                                "  },\n"
+                                                "  \"branding\": {\n"
+                                                "    \"firm_name\": \"M\\u00fcller \\u2014 Bau\",\n"
+                                                "    \"logo_path\": \"\"\n"
+                                                "  },\n"
+                                                "  \"sharing\": {\n"
+                                                "    \"slack_webhook_url\": \"\",\n"
+                                                "    \"email_smtp_port\": 587\n"
+                                                "  },\n"
+                                                "  \"empty\": {}\n"
+                                                "}");
     EXPECT_EQ(vault->entries.at("slack_webhook_url"), "https://hooks.example/T1/B2");
 
-    set_credential_store(std::make_unique<FakeCredentialStore>(vault));  // a new session reads the store again
+    set_credential_store(std::make_unique<FakeCredentialStore>(vault)); // a new session reads the store again
     const Doc loaded = load_settings();
     EXPECT_EQ(loaded["branding"]["firm_name"], "Müller — Bau");
     EXPECT_EQ(dump_json(loaded["dcma"]["cpli_min"]), "1.0");
@@ -276,9 +276,9 @@ TEST_F(SettingsStore, SaveWritesTheFileFormAndLoadReadsItBack)
 TEST_F(SettingsStore, BrokenFileLoadsDefaultsAndStaysUntilTheNextSave)
 {
     const std::string cases[] = {
-        "{\"dcma\": {\"logic_pct\": 0.1",       // cut short
-        "[1, 2, 3]",                             // JSON, but not a document
-        "{\"ui\": {\"theme\": \"l\xff\"}}",      // not UTF-8
+        "{\"dcma\": {\"logic_pct\": 0.1",   // cut short
+        "[1, 2, 3]",                        // JSON, but not a document
+        "{\"ui\": {\"theme\": \"l\xff\"}}", // not UTF-8
         "",
     };
     for (const auto& broken : cases) {
@@ -302,7 +302,7 @@ TEST_F(SettingsStore, SaveKeepsTheRecentFilesListOfTheFile)
     const std::string plant = existing("plant.xer");
     const std::string office = existing("office.xer");
     push_recent_file(plant);
-    Doc earlier = load_settings();  // holds [plant]
+    Doc earlier = load_settings(); // holds [plant]
     push_recent_file(office);
 
     earlier["ui"]["theme"] = "light";
@@ -326,10 +326,10 @@ TEST_F(SettingsStore, RecentFilesKeepTheEightNewestWithoutDuplicates)
         paths.push_back(existing("schedule" + std::to_string(i) + ".xer"));
     for (const auto& path : paths)
         push_recent_file(path);
-    std::vector<std::string> expected(paths.rbegin(), paths.rbegin() + 8);  // 9 .. 2: the oldest dropped
+    std::vector<std::string> expected(paths.rbegin(), paths.rbegin() + 8); // 9 .. 2: the oldest dropped
     EXPECT_EQ(load_recent_files(), expected);
 
-    push_recent_file(paths[4]);  // already listed: moves to the front
+    push_recent_file(paths[4]); // already listed: moves to the front
     expected.erase(std::find(expected.begin(), expected.end(), paths[4]));
     expected.insert(expected.begin(), paths[4]);
     EXPECT_EQ(load_recent_files(), expected);
@@ -398,9 +398,9 @@ TEST_F(SettingsStore, ProfilesAreSavedUnderCleanNamesAndLoadedMerged)
                   " is not a settings document");
 
     delete_profile("alpha");
-    delete_profile("alpha");  // already gone: no error
+    delete_profile("alpha"); // already gone: no error
     save_settings(default_settings());
-    delete_profile("../settings");  // names outside the profiles folder are no profile
+    delete_profile("../settings"); // names outside the profiles folder are no profile
     EXPECT_TRUE(fs::exists(file("settings.json")));
     EXPECT_EQ(list_profiles(), (std::vector<std::string>{"Acme  Site 2", "Broken", "Bürö-1_x"}));
 }
@@ -433,7 +433,9 @@ TEST_F(SettingsStore, WeightPresetsComeFirstAndCannotBeReplaced)
         {[] { save_weight_profile("Standard", Doc::object()); },
          "'Standard' is a built-in preset; pick a different name"},
         {[] { save_weight_profile("%%", Doc::object()); }, "Weight profile name has no valid characters"},
-        {[] { save_weight_profile("x", Doc{{"1", "heavy"}}); },
+        {[] {
+             save_weight_profile("x", Doc{{"1", "heavy"}});
+         },
          "Could not save weight profile 'x': the weight of check 1 is not a number"},
         {[] { load_weight_profile("standard"); }, "Weight profile not found: standard"},
         {[] { load_weight_profile("Bad"); },
@@ -503,7 +505,7 @@ TEST_F(SettingsStore, NoCredentialEverReachesAFile)
     save_profile("Legacy", legacy);
     EXPECT_EQ(vault->entries.at("email_smtp_password"), "legacy-SECRET");
 
-    std::vector<std::string> escaped;  // the password as the ASCII-only file form would spell it
+    std::vector<std::string> escaped; // the password as the ASCII-only file form would spell it
     for (const std::string& secret : {webhook, password, std::string("legacy-SECRET")})
         escaped.push_back(dump_json(Doc(secret), -1, true));
     int files = 0;
@@ -512,8 +514,8 @@ TEST_F(SettingsStore, NoCredentialEverReachesAFile)
             continue;
         ++files;
         const std::string text = read_text(entry.path());
-        for (const std::string& needle : {webhook, password, escaped[0], escaped[1], escaped[2],
-                                          std::string("SECRET")}) {
+        for (const std::string& needle :
+             {webhook, password, escaped[0], escaped[1], escaped[2], std::string("SECRET")}) {
             EXPECT_EQ(text.find(needle), std::string::npos) << entry.path() << " holds " << needle;
         }
     }
@@ -527,8 +529,8 @@ TEST_F(SettingsStore, APasswordFoundInTheFileMovesToTheCredentialStoreOnSave)
                                       R"("email_smtp_password": "hunter2"}})");
     vault->entries["email_smtp_password"] = "older";
     Doc settings = load_settings();
-    EXPECT_EQ(settings["sharing"]["email_smtp_password"], "hunter2");  // the file's value takes effect
-    EXPECT_EQ(vault->entries.at("email_smtp_password"), "older");      // nothing moves before a save
+    EXPECT_EQ(settings["sharing"]["email_smtp_password"], "hunter2"); // the file's value takes effect
+    EXPECT_EQ(vault->entries.at("email_smtp_password"), "older");     // nothing moves before a save
 
     save_settings(settings);
     EXPECT_EQ(vault->entries.at("email_smtp_password"), "hunter2");
@@ -600,5 +602,5 @@ TEST(SystemCredentialStore, WritesReadsAndRemovesAnEntry)
     EXPECT_EQ(store.read(key), std::optional<std::string>("second"));
     store.remove(key);
     EXPECT_EQ(store.read(key), std::nullopt);
-    store.remove(key);  // no entry: no error
+    store.remove(key); // no entry: no error
 }

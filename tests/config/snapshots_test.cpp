@@ -47,7 +47,10 @@ DateTime at(const char* text)
 // An analysis bundle with the parts a snapshot reads.
 Doc results(const std::string& project, const std::string& data_date, Doc checks = Doc::array())
 {
-    Doc dcma = {{"project_name", project}, {"data_date", data_date}, {"activity_count", 120}, {"health_score", 85.7},
+    Doc dcma = {{"project_name", project},
+                {"data_date", data_date},
+                {"activity_count", 120},
+                {"health_score", 85.7},
                 {"checks", std::move(checks)}};
     return Doc{{"dcma", std::move(dcma)},
                {"sq", {{"quality_score", 77.8}}},
@@ -58,7 +61,8 @@ Doc results(const std::string& project, const std::string& data_date, Doc checks
 }
 
 // Every test gets an empty settings folder of its own; the clock is real unless a test fixes it.
-class Snapshots : public ::testing::Test {
+class Snapshots : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -102,12 +106,15 @@ private:
     std::map<std::string, std::optional<std::string>> _saved;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Snapshots, ProjectFoldersUseSafeNames)
 {
-    struct Case { const char* name; const char* safe; };
-    const Case cases[] = {{"North Tower – Phase 2/3", "North_Tower__Phase_23"},   // the blanks around the dash stay
+    struct Case {
+        const char* name;
+        const char* safe;
+    };
+    const Case cases[] = {{"North Tower – Phase 2/3", "North_Tower__Phase_23"}, // the blanks around the dash stay
                           {"***", "Unknown"},
                           {"", "Unknown"},
                           {"  Ærø Øst  ", "Ærø_Øst"},
@@ -128,7 +135,7 @@ TEST_F(Snapshots, SaveWritesTheSummaryRecordUnderTheDataDateAndCaptureTime)
 {
     set_fixed_now(at("2026-03-05 14:22:33"));
     const Doc checks = Doc::array({Doc{{"check", 7}, {"metric", 1}, {"flagged_count", 5}},
-                                   Doc{{"check", 7}, {"metric", 2}, {"flagged_count", 2}},   // the later one wins
+                                   Doc{{"check", 7}, {"metric", 2}, {"flagged_count", 2}}, // the later one wins
                                    Doc{{"check", 11}, {"metric", "3.2%"}, {"flagged_count", 4}}});
     const auto path = save_snapshot(results("Tøwer 2", "2026-03-01 08:00", checks));
     ASSERT_TRUE(path.has_value());
@@ -166,7 +173,7 @@ TEST_F(Snapshots, SaveNeedsAProjectNameAndFillsAMissingDataDate)
     // Missing parts of the bundle read as zeros and empty text.
     const auto bare = save_snapshot(Doc{{"dcma", {{"project_name", "Bare"}, {"data_date", "2026/03/01"}}}});
     ASSERT_TRUE(bare.has_value());
-    EXPECT_EQ(bare->parent_path(), archive() / "Bare");   // a separator in the date never makes a sub-folder
+    EXPECT_EQ(bare->parent_path(), archive() / "Bare"); // a separator in the date never makes a sub-folder
     EXPECT_EQ(dump_json(load_snapshots("Bare").at(0), -1),
               R"({"captured_at": "2026-03-05T14:22:33", "project_name": "Bare", "data_date": "2026/03/01", )"
               R"("activity_count": 0, "dcma_score": 0.0, "sq_score": 0.0, "peak_crew": 0.0, "total_hours": 0.0, )"
@@ -201,8 +208,8 @@ TEST_F(Snapshots, LoadingOrdersByDateAndCaptureAndSkipsWhatIsNoRecord)
     stored("Tower", "a.json", record("2026-02-01", "2026-02-03T09:00:00"));
     stored("Tower", "b.json", record("2026-01-01", "2026-01-09T09:00:00"));
     stored("Tower", "c.json", record("2026-02-01", "2026-02-02T09:00:00"));
-    stored("Tower", "d.json", record(nullptr, "2026-05-01T09:00:00"));          // no date sorts first
-    stored("Tower", "e.json", record("2026-02-01", "2026-02-03T09:00:00"));    // a tie keeps name order
+    stored("Tower", "d.json", record(nullptr, "2026-05-01T09:00:00"));      // no date sorts first
+    stored("Tower", "e.json", record("2026-02-01", "2026-02-03T09:00:00")); // a tie keeps name order
     write_text(archive() / "Tower" / "list.json", "[1, 2]");
     write_text(archive() / "Tower" / "broken.json", "{\"data_date\": ");
     write_text(archive() / "Tower" / "latin1.json", "{\"project_name\": \"Tow\xE9r\"}");
@@ -222,10 +229,10 @@ TEST_F(Snapshots, LoadingOrdersByDateAndCaptureAndSkipsWhatIsNoRecord)
 
 TEST_F(Snapshots, AnalysisShapeCarriesTheTrendFiguresWithSlippageToOneDecimal)
 {
-    const Doc record = {{"project_name", "Tower"}, {"data_date", "2026-03-01"}, {"activity_count", 120},
-                        {"dcma_score", 85.7},      {"sq_score", 77.8},          {"peak_crew", 14.5},
-                        {"total_hours", 3120.0},   {"neg_float", 2},            {"slippage_pct", 3.25},
-                        {"path", "/plans/tower.xer"}};
+    const Doc record = {
+        {"project_name", "Tower"}, {"data_date", "2026-03-01"}, {"activity_count", 120}, {"dcma_score", 85.7},
+        {"sq_score", 77.8},        {"peak_crew", 14.5},         {"total_hours", 3120.0}, {"neg_float", 2},
+        {"slippage_pct", 3.25},    {"path", "/plans/tower.xer"}};
     const std::vector<Doc> analyses = snapshots_to_analyses({record, Doc{{"neg_float", "many"}}});
     ASSERT_EQ(analyses.size(), 2u);
     EXPECT_EQ(dump_json(analyses[0], -1),
@@ -239,7 +246,7 @@ TEST_F(Snapshots, AnalysisShapeCarriesTheTrendFiguresWithSlippageToOneDecimal)
               R"("checks": [{"check": 7, "flagged_count": 0}, {"check": 11, "metric": "0.0%"}]})");
 
     const Doc trend = engine::build_trend(analyses);
-    EXPECT_EQ(trend["revisions"][0]["slippage_pct"], 3.2);   // 3.25 is an exact half: the even digit wins
+    EXPECT_EQ(trend["revisions"][0]["slippage_pct"], 3.2); // 3.25 is an exact half: the even digit wins
     EXPECT_EQ(trend["revisions"][0]["neg_float"], 2);
 }
 
@@ -259,16 +266,25 @@ TEST_F(Snapshots, ClearDeletesOnlyTheProjectsSnapshotFiles)
 
 TEST_F(Snapshots, PruningDropsOldFilesThenTheEarliestDataDates)
 {
-    struct File { const char* name; int age_days; };
+    struct File {
+        const char* name;
+        int age_days;
+    };
     // Names sort by data date; the recent-dated file was last written long ago.
-    const File files[] = {{"2026-01-01__090000_000000.json", 1},  {"2026-02-01__090000_000000.json", 2},
-                          {"2026-03-01__090000_000000.json", 3},  {"2026-04-01__090000_000000.json", 4},
+    const File files[] = {{"2026-01-01__090000_000000.json", 1},
+                          {"2026-02-01__090000_000000.json", 2},
+                          {"2026-03-01__090000_000000.json", 3},
+                          {"2026-04-01__090000_000000.json", 4},
                           {"2026-05-01__090000_000000.json", 31}};
-    struct Case { int max_age_days, max_per_project; std::size_t deleted; std::vector<std::string> kept; };
+    struct Case {
+        int max_age_days, max_per_project;
+        std::size_t deleted;
+        std::vector<std::string> kept;
+    };
     const Case cases[] = {
         {0, 3, 2, {"2026-03-01", "2026-04-01", "2026-05-01"}},
         {30, 0, 1, {"2026-01-01", "2026-02-01", "2026-03-01", "2026-04-01"}},
-        {30, 3, 2, {"2026-02-01", "2026-03-01", "2026-04-01"}},   // the count limit applies to what is left
+        {30, 3, 2, {"2026-02-01", "2026-03-01", "2026-04-01"}}, // the count limit applies to what is left
         {0, 5, 0, {"2026-01-01", "2026-02-01", "2026-03-01", "2026-04-01", "2026-05-01"}},
         {0, 0, 0, {"2026-01-01", "2026-02-01", "2026-03-01", "2026-04-01", "2026-05-01"}},
         {-5, -1, 0, {"2026-01-01", "2026-02-01", "2026-03-01", "2026-04-01", "2026-05-01"}},

@@ -66,7 +66,8 @@ std::vector<std::string> warnings_of(const AnalysisRun& run)
     return lines;
 }
 
-class Analysis : public ::testing::Test {
+class Analysis : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -85,7 +86,7 @@ protected:
     fs::path _folder;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Analysis, EachRunReportsOnlyItsOwnWarnings)
 {

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ActivityNotes : public ::testing::Test {
+class ActivityNotes : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -38,20 +39,19 @@ protected:
     fs::path schedule;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ActivityNotes, NotesLiveBesideTheScheduleAndKeepTheirLetters)
 {
     EXPECT_EQ(notes_path(schedule), _folder / "plant.xer.notes.json");
     set_note(schedule, "A100", "check with owner");
     set_note(schedule, "B200", "Bétonnage — côté nord ✓");
-    const Doc notes = set_note(schedule, "A100", "  re-checked  ");  // replaces in place
+    const Doc notes = set_note(schedule, "A100", "  re-checked  "); // replaces in place
 
-    EXPECT_EQ(sidecar(),
-              "{\n"
-              "  \"A100\": \"re-checked\",\n"
-              "  \"B200\": \"Bétonnage — côté nord ✓\"\n"
-              "}");
+    EXPECT_EQ(sidecar(), "{\n"
+                         "  \"A100\": \"re-checked\",\n"
+                         "  \"B200\": \"Bétonnage — côté nord ✓\"\n"
+                         "}");
     EXPECT_EQ(dump_json(notes, -1), R"({"A100": "re-checked", "B200": "Bétonnage — côté nord ✓"})");
     EXPECT_EQ(load_notes(schedule), notes);
     EXPECT_EQ(get_note(schedule, "B200"), "Bétonnage — côté nord ✓");
@@ -65,7 +65,7 @@ TEST_F(ActivityNotes, NotesAreTrimmedAndBlankNotesRemoved)
 {
     struct Case {
         std::string note;
-        std::string stored;  // "" when the code ends without a note
+        std::string stored; // "" when the code ends without a note
     };
     const Case cases[] = {
         {"  check with owner  ", "check with owner"},
@@ -92,9 +92,9 @@ TEST_F(ActivityNotes, NotesAreTrimmedAndBlankNotesRemoved)
 TEST_F(ActivityNotes, UnreadableFilesReadAsNoNotes)
 {
     const std::string cases[] = {
-        "[\"A100\", \"note\"]",        // a list, not a map
-        "{\"A100\": \"half",           // cut short
-        "{\"A100\": \"caf\xe9\"}",     // Latin-1, not UTF-8
+        "[\"A100\", \"note\"]",    // a list, not a map
+        "{\"A100\": \"half",       // cut short
+        "{\"A100\": \"caf\xe9\"}", // Latin-1, not UTF-8
         "",
     };
     for (const auto& text : cases) {
@@ -123,7 +123,7 @@ TEST_F(ActivityNotes, AFailedWriteIsSilentAndLeavesTheOldFile)
     EXPECT_EQ(load_notes(blocked), Doc::object());
 
     set_note(schedule, "A100", "first");
-    if (::geteuid() != 0) {  // the superuser writes into read-only folders anyway
+    if (::geteuid() != 0) { // the superuser writes into read-only folders anyway
         fs::permissions(_folder, fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_EQ(save_notes(schedule, Doc{{"A100", "second"}}), std::nullopt);
         EXPECT_EQ(get_note(schedule, "A100"), "first");

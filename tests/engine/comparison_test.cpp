@@ -36,8 +36,11 @@ Doc check(const char* key, int number, Doc passed, Doc metric, Doc flagged = Doc
 
 Doc bundle(Doc dcma_checks, Doc sq_checks = Doc::array(), double health = 0.0, double quality = 0.0)
 {
-    Doc dcma = {{"project_name", "Tower"}, {"data_date", "2026-03-01"}, {"activity_count", 120},
-                {"health_score", health}, {"checks", std::move(dcma_checks)}};
+    Doc dcma = {{"project_name", "Tower"},
+                {"data_date", "2026-03-01"},
+                {"activity_count", 120},
+                {"health_score", health},
+                {"checks", std::move(dcma_checks)}};
     return Doc{{"dcma", std::move(dcma)}, {"sq", {{"quality_score", quality}, {"checks", std::move(sq_checks)}}}};
 }
 
@@ -50,24 +53,31 @@ std::vector<std::string> ids_of(const Doc& entries)
     return ids;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CompareResults, TransitionsAndTheSummaryLeaveOutRowsWithoutAVerdict)
 {
-    const Doc baseline = bundle(Doc::array({check("check", 1, true, "2.0%"), check("check", 2, false, 7),
-                                            check("check", 3, true, 0), check("check", 4, false, "12.5%"),
-                                            check("check", 14, Doc(), "N/A")}),
-                                Doc::array({check("sq_check", 2, true, "PASS")}));
-    const Doc current = bundle(Doc::array({check("check", 14, true, 1.02), check("check", 1, false, "6.1%"),
-                                           check("check", 2, true, 0), check("check", 3, true, 0),
-                                           check("check", 4, false, "9.0%")}),
-                               Doc::array({check("sq_check", 2, true, "PASS")}));
+    const Doc baseline =
+        bundle(Doc::array({check("check", 1, true, "2.0%"), check("check", 2, false, 7), check("check", 3, true, 0),
+                           check("check", 4, false, "12.5%"), check("check", 14, Doc(), "N/A")}),
+               Doc::array({check("sq_check", 2, true, "PASS")}));
+    const Doc current =
+        bundle(Doc::array({check("check", 14, true, 1.02), check("check", 1, false, "6.1%"), check("check", 2, true, 0),
+                           check("check", 3, true, 0), check("check", 4, false, "9.0%")}),
+               Doc::array({check("sq_check", 2, true, "PASS")}));
     const Doc result = compare_results(baseline, current);
 
-    struct Row { int number; const char* transition; const char* baseline_metric; const char* current_metric; };
-    const Row rows[] = {{1, "regressed", "2.0%", "6.1%"},   {2, "improved", "7", "0"},
-                        {3, "still_passing", "0", "0"},      {4, "still_failing", "12.5%", "9.0%"},
-                        {14, "na", "N/A", "1.02"}};          // BEI not computable in the baseline
+    struct Row {
+        int number;
+        const char* transition;
+        const char* baseline_metric;
+        const char* current_metric;
+    };
+    const Row rows[] = {{1, "regressed", "2.0%", "6.1%"},
+                        {2, "improved", "7", "0"},
+                        {3, "still_passing", "0", "0"},
+                        {4, "still_failing", "12.5%", "9.0%"},
+                        {14, "na", "N/A", "1.02"}}; // BEI not computable in the baseline
     ASSERT_EQ(result["dcma_checks"].size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].number);
@@ -92,7 +102,8 @@ TEST(CompareResults, ACheckOnOneSideOnlyReadsAsMissingOnTheOther)
     EXPECT_EQ(dump_json(only_current["dcma_checks"][0], -1),
               R"({"check": 9, "name": "Invalid Dates", "baseline_passed": null, "current_passed": false, )"
               R"("baseline_metric": "-", "current_metric": "2", "baseline_flagged": 0, "current_flagged": 2, )"
-              R"("transition": "na", "newly_flagged": )" + dump_json(flagged, -1) + R"(, "no_longer_flagged": []})");
+              R"("transition": "na", "newly_flagged": )" +
+                  dump_json(flagged, -1) + R"(, "no_longer_flagged": []})");
 
     // Only in the baseline: its name is kept and every entry is gone from the current side.
     const Doc only_baseline = compare_results(bundle(Doc::array({invalid_dates})), bundle(Doc::array()));
@@ -114,17 +125,29 @@ TEST(CompareResults, FlaggedEntriesAreMatchedByIdOrByTheirLink)
         std::vector<std::string> newly, gone;
     };
     const Case cases[] = {
-        {"activities", Doc::array({activity("A1"), activity("A3")}), Doc::array({activity("A1"), activity("A2")}),
-         {"\"A2\""}, {"\"A3\""}},
-        {"relationships", Doc::array({relationship("A", "B")}),
-         Doc::array({relationship("A", "B"), relationship("A", "C")}), {"A->C"}, {}},
+        {"activities",
+         Doc::array({activity("A1"), activity("A3")}),
+         Doc::array({activity("A1"), activity("A2")}),
+         {"\"A2\""},
+         {"\"A3\""}},
+        {"relationships",
+         Doc::array({relationship("A", "B")}),
+         Doc::array({relationship("A", "B"), relationship("A", "C")}),
+         {"A->C"},
+         {}},
         // The same entry on both sides, but with neither an id nor a pred_id: never matched.
         {"no identifier", Doc::array({anonymous}), Doc::array({anonymous}), {"?->?"}, {"?->?"}},
         // An empty id falls back to the link; numeric ids compare as text.
-        {"empty id", Doc::array({Doc{{"id", ""}, {"pred_id", "A"}, {"succ_id", "B"}}}),
-         Doc::array({relationship("A", "B"), Doc{{"id", 1010}}}), {"1010"}, {}},
-        {"values changed", Doc::array({Doc{{"id", "A1"}, {"tf_days", -3.0}}}),
-         Doc::array({Doc{{"id", "A1"}, {"tf_days", -9.0}}}), {}, {}},
+        {"empty id",
+         Doc::array({Doc{{"id", ""}, {"pred_id", "A"}, {"succ_id", "B"}}}),
+         Doc::array({relationship("A", "B"), Doc{{"id", 1010}}}),
+         {"1010"},
+         {}},
+        {"values changed",
+         Doc::array({Doc{{"id", "A1"}, {"tf_days", -3.0}}}),
+         Doc::array({Doc{{"id", "A1"}, {"tf_days", -9.0}}}),
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,8 +172,8 @@ TEST(CompareResults, LaterRecordOfACheckNumberWinsAndOddRecordsAreIgnored)
 
 TEST(CompareResults, ScoreDeltasAreRoundedAndMissingPartsReadAsEmpty)
 {
-    const Doc result = compare_results(bundle(Doc::array(), Doc::array(), 80.0, 66.7),
-                                       bundle(Doc::array(), Doc::array(), 85.7, 55.6));
+    const Doc result =
+        compare_results(bundle(Doc::array(), Doc::array(), 80.0, 66.7), bundle(Doc::array(), Doc::array(), 85.7, 55.6));
     EXPECT_EQ(dump_json(result["score_delta"], -1), R"({"dcma": 5.7, "sq": -11.1})");
     EXPECT_EQ(dump_json(result["current"], -1),
               R"({"project_name": "Tower", "data_date": "2026-03-01", "activity_count": 120, "dcma_score": 85.7, )"
@@ -176,7 +199,7 @@ Doc revision(const char* date, double health, double quality, double peak, Doc c
     return analysis;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BuildTrend, RevisionRecordsReadScoresNegativeFloatAndSlippage)
 {
@@ -193,8 +216,8 @@ TEST(BuildTrend, RevisionRecordsReadScoresNegativeFloatAndSlippage)
               R"j({"label": "Tower (2026-01-01)", "data_date": "2026-01-01", "path": "/plans/jan.xer", )j"
               R"j("dcma_score": 70.0, "sq_score": 60.0, "peak_crew": 12.0, "total_hours": 4000.0, "neg_float": 2, )j"
               R"j("slippage_pct": 3.2, "activity_count": 120})j");
-    EXPECT_EQ(trend["revisions"][1]["slippage_pct"], 0.0);   // "N/A"
-    EXPECT_EQ(trend["revisions"][1]["neg_float"], 0);        // no check 7
+    EXPECT_EQ(trend["revisions"][1]["slippage_pct"], 0.0); // "N/A"
+    EXPECT_EQ(trend["revisions"][1]["neg_float"], 0);      // no check 7
     EXPECT_EQ(dump_json(trend["revisions"][2], -1),
               R"j({"label": "? (2026-03-01)", "data_date": "2026-03-01", "path": "", "dcma_score": 0.0, )j"
               R"j("sq_score": 0.0, "peak_crew": 0.0, "total_hours": 0.0, "neg_float": 0, "slippage_pct": 0.0, )j"
@@ -209,13 +232,20 @@ TEST(BuildTrend, DeltasAreConsecutiveOrFromTheChosenBaseline)
     const std::vector<Doc> three = {revision("2026-01-01", 80.0, 50.0, 10.0, Doc::array()),
                                     revision("2026-02-01", 85.7, 52.5, 10.3, Doc::array()),
                                     revision("2026-03-01", 81.1, 50.0, 9.9, Doc::array())};
-    struct Pair { const char* from; const char* to; double dcma_delta; };
-    struct Case { int baseline_index; std::vector<Pair> deltas; };
+    struct Pair {
+        const char* from;
+        const char* to;
+        double dcma_delta;
+    };
+    struct Case {
+        int baseline_index;
+        std::vector<Pair> deltas;
+    };
     const Case cases[] = {{-1, {{"01", "02", 5.7}, {"02", "03", -4.6}}},
                           {-7, {{"01", "02", 5.7}, {"02", "03", -4.6}}},
                           {0, {{"01", "02", 5.7}, {"01", "03", 1.1}}},
                           {1, {{"02", "01", -5.7}, {"02", "03", -4.6}}},
-                          {9, {{"03", "01", -1.1}, {"03", "02", 4.6}}}};   // clamped to the last revision
+                          {9, {{"03", "01", -1.1}, {"03", "02", 4.6}}}}; // clamped to the last revision
     for (const auto& c : cases) {
         SCOPED_TRACE(c.baseline_index);
         const Doc trend = build_trend(three, c.baseline_index);

@@ -20,7 +20,8 @@ DateTime at(const char* text)
     return *parse_datetime(text, "%Y-%m-%d %H:%M");
 }
 
-class Dcma14 : public ::testing::Test {
+class Dcma14 : public ::testing::Test
+{
 protected:
     void SetUp() override { set_fixed_now(at("2024-05-06 09:30")); }
     void TearDown() override { set_fixed_now(std::nullopt); }
@@ -53,7 +54,7 @@ std::string join(const std::vector<std::string>& parts)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Dcma14, EmptyScheduleGivesTheWholeDocumentInOrder)
 {
@@ -133,8 +134,7 @@ TEST_F(Dcma14, RatioRuleRoundsTheShareBeforeComparing)
                           {3, 59, "5.1%", false},    // 0.0508
                           {101, 2019, "5.0%", true}, // 0.050025 is 0.05 once rounded
                           {1, 80, "1.2%", true},     // 1.25 ties to the even digit
-                          {0, 7, "0.0%", true},
-                          {7, 7, "100.0%", false}};
+                          {0, 7, "0.0%", true},      {7, 7, "100.0%", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flagged << " of " << c.total);
         XerBuilder schedule;
@@ -160,7 +160,12 @@ TEST_F(Dcma14, MissingLogicExemptsMilestonesWithOneOpenEnd)
         .task({.task_id = "6", .task_code = "M", .task_type = "TT_Mile"})
         .task({.task_id = "7", .task_code = "N"})
         .task({.task_id = "8", .task_code = "O"})
-        .link("1", "3").link("2", "3").link("3", "4").link("99", "7").link("7", "4").link("8", "4");
+        .link("1", "3")
+        .link("2", "3")
+        .link("3", "4")
+        .link("99", "7")
+        .link("7", "4")
+        .link("8", "4");
     const Doc result = run_dcma(schedule);
     EXPECT_EQ(flagged_ids(check(result, 1)), (std::vector<std::string>{"L", "M", "O"}));
     EXPECT_EQ(check(result, 1)["metric"], "37.5%");
@@ -209,8 +214,8 @@ TEST_F(Dcma14, HighFloatAndDurationLimitsAreWorkingDaysOfEachCalendar)
         const char* hours;
         bool flagged;
     };
-    const Case cases[] = {{"8", "352", false},   // 44 days
-                          {"8", "353", true},    // 44 days and 1 hour
+    const Case cases[] = {{"8", "352", false}, // 44 days
+                          {"8", "353", true},  // 44 days and 1 hour
                           {"10", "440", false},
                           {"10", "441", true}};
     for (const auto& c : cases) {
@@ -234,13 +239,16 @@ TEST_F(Dcma14, ExemptMilestonesLeaveTheDenominator)
     const Doc counted = run_dcma(schedule);
     EXPECT_EQ(check(counted, 6)["metric"], "10.0%");
     EXPECT_EQ(check(counted, 8)["metric"], "10.0%");
-    const Doc exempt = run_dcma(schedule, {{"exempt_milestones_high_float", true}, {"exempt_milestones_high_dur", true},
-                                           {"high_float_pct", 0.06}, {"high_dur_days", 60}});
-    EXPECT_EQ(check(exempt, 6)["metric"], "5.3%");    // 1 of 19
+    const Doc exempt = run_dcma(schedule, {{"exempt_milestones_high_float", true},
+                                           {"exempt_milestones_high_dur", true},
+                                           {"high_float_pct", 0.06},
+                                           {"high_dur_days", 60}});
+    EXPECT_EQ(check(exempt, 6)["metric"], "5.3%"); // 1 of 19
     EXPECT_EQ(check(exempt, 6)["passed"], true);
     EXPECT_EQ(check(exempt, 6)["threshold"], "≤ 6%");
-    EXPECT_EQ(check(exempt, 8)["metric"], "0.0%");    // 400 hours are 50 days, under 60
-    EXPECT_EQ(check(exempt, 8)["description"], "Activities longer than 60 days are hard to track and may hide progress.");
+    EXPECT_EQ(check(exempt, 8)["metric"], "0.0%"); // 400 hours are 50 days, under 60
+    EXPECT_EQ(check(exempt, 8)["description"],
+              "Activities longer than 60 days are hard to track and may hide progress.");
 }
 
 TEST_F(Dcma14, WeightsAreMergedEntryByEntry)
@@ -250,10 +258,10 @@ TEST_F(Dcma14, WeightsAreMergedEntryByEntry)
         const char* weights;
         double health;
     };
-    const Case cases[] = {{R"~({"7": 3})~", 85.7},   // 12 of 14
+    const Case cases[] = {{R"~({"7": 3})~", 85.7}, // 12 of 14
                           {R"~({"7": 3, "x": 5, "4": "abc", "12": null})~", 85.7},
-                          {R"~({"12": "3", " 4 ": 0})~", 76.9},   // 10 of 13
-                          {R"~({"13": 100})~", 83.3},   // an N/A check stays out of the score
+                          {R"~({"12": "3", " 4 ": 0})~", 76.9}, // 10 of 13
+                          {R"~({"13": 100})~", 83.3},           // an N/A check stays out of the score
                           {R"~({"1": 0, "2": 0, "3": 0, "4": 0, "5": 0, "6": 0, "7": 0, "8": 0, "9": 0, "10": 0,
                                "11": 0, "12": 0, "13": 0, "14": 0})~",
                            0.0}};
@@ -275,8 +283,8 @@ TEST_F(Dcma14, DataDateIsTheFirstProjectDateInAnAcceptedForm)
     };
     const Case cases[] = {{{"2024-03-05 08:00", "2024-04-01"}, "2024-03-05"},
                           {{" 2024-3-5 ", "2024-04-01"}, "2024-03-05"},
-                          {{"2024-03-05 08:00:30", "2024-04-01 17:00"}, "2024-04-01"},   // seconds: passed over
-                          {{"", "2024-02-30", "2024-03-05  08:00", "03/05/2024"}, "2024-05-06"},   // now
+                          {{"2024-03-05 08:00:30", "2024-04-01 17:00"}, "2024-04-01"},           // seconds: passed over
+                          {{"", "2024-02-30", "2024-03-05  08:00", "03/05/2024"}, "2024-05-06"}, // now
                           {{}, "2024-05-06"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(join(c.dates));
@@ -296,7 +304,9 @@ TEST_F(Dcma14, InvalidDatesCompareDatesOnly)
     schedule.project({.last_recalc_date = "2024-03-05 14:00"})
         .task({.task_id = "1", .act_start_date = "2024-03-06 08:00", .act_end_date = "2024-03-07 08:00"})
         .task({.task_id = "2", .early_start_date = "2024-03-05 08:00", .early_end_date = "2024-03-05 17:00"})
-        .task({.task_id = "3", .early_start_date = "2024-03-04 17:00", .early_end_date = "2024-03-04 17:00",
+        .task({.task_id = "3",
+               .early_start_date = "2024-03-04 17:00",
+               .early_end_date = "2024-03-04 17:00",
                .act_start_date = "2024-03-01 08:00"})
         .task({.task_id = "4", .act_start_date = "2024-03-05 23:00", .act_end_date = "2024-03-05 23:59"});
     const Doc& dates = check(run_dcma(schedule), 9);
@@ -316,7 +326,7 @@ TEST_F(Dcma14, ResourceLoadingSkipsCompletedAndLevelOfEffortWork)
     struct Case {
         const char* type;
         const char* status;
-        std::vector<std::string> quantities;   // one assignment per entry
+        std::vector<std::string> quantities; // one assignment per entry
         bool flagged_by_default, flagged_without_quantity_rule;
     };
     const Case cases[] = {{"TT_Task", "TK_Active", {"0"}, true, false},
@@ -326,7 +336,7 @@ TEST_F(Dcma14, ResourceLoadingSkipsCompletedAndLevelOfEffortWork)
                           {"TT_Task", "TK_Complete", {}, false, false},
                           {"TT_LOE", "TK_Active", {}, false, false},
                           {"TT_FinMile", "TK_NotStart", {}, false, false},
-                          {" TT_Mile", "TK_NotStart", {}, true, true},   // codes are compared exactly here
+                          {" TT_Mile", "TK_NotStart", {}, true, true}, // codes are compared exactly here
                           {"TT_Task", "TK_Complete ", {}, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << "/" << c.status << " with " << c.quantities.size());
@@ -343,8 +353,11 @@ TEST_F(Dcma14, ResourceLoadingSkipsCompletedAndLevelOfEffortWork)
 TEST_F(Dcma14, SlippageCountsWholeDaysLate)
 {
     XerBuilder schedule;
-    schedule.task({.task_id = "1", .target_drtn_hr_cnt = "12", .early_end_date = "2024-03-07 07:00",
-                   .target_end_date = "2024-03-05 08:00"})
+    schedule
+        .task({.task_id = "1",
+               .target_drtn_hr_cnt = "12",
+               .early_end_date = "2024-03-07 07:00",
+               .target_end_date = "2024-03-05 08:00"})
         .task({.task_id = "2", .act_end_date = "2024-03-09 08:00", .target_end_date = "2024-03-05 08:00"})
         .task({.task_id = "3", .early_end_date = "2024-03-05 08:00", .target_end_date = "2024-03-05 08:00"})
         .task({.task_id = "4", .early_end_date = "2024-03-09 08:00"});
@@ -364,7 +377,8 @@ TEST_F(Dcma14, CriticalPathTestNeedsAFinishActivity)
     schedule.task({.task_id = "1", .total_float_hr_cnt = "0"})
         .task({.task_id = "2", .total_float_hr_cnt = "-4"})
         .task({.task_id = "3", .total_float_hr_cnt = "8"})
-        .link("1", "2").link("2", "3");
+        .link("1", "2")
+        .link("2", "3");
     const Doc& no_finish = check(run_dcma(schedule), 12);
     EXPECT_EQ(no_finish["metric"], "FAIL");
     EXPECT_EQ(no_finish["passed"], false);
@@ -382,9 +396,13 @@ TEST_F(Dcma14, CpliUsesElapsedLengthAndTheFinishFloat)
     // -16 hours of float, -2 days: (30 - 2) / 30 = 0.933.
     XerBuilder schedule;
     schedule.calendar({.clndr_id = "1", .day_hr_cnt = "8", .default_flag = "Y"})
-        .task({.task_id = "1", .total_float_hr_cnt = "0", .early_start_date = "2024-01-01 08:00",
+        .task({.task_id = "1",
+               .total_float_hr_cnt = "0",
+               .early_start_date = "2024-01-01 08:00",
                .early_end_date = "2024-01-05 17:00"})
-        .task({.task_id = "2", .total_float_hr_cnt = "-16", .early_start_date = "2024-01-08 08:00",
+        .task({.task_id = "2",
+               .total_float_hr_cnt = "-16",
+               .early_start_date = "2024-01-08 08:00",
                .early_end_date = "2024-01-11 08:00"})
         .task({.task_id = "3", .total_float_hr_cnt = "40", .early_start_date = "2023-12-01 08:00"})
         .link("1", "2");
@@ -408,7 +426,9 @@ TEST_F(Dcma14, CpliWithoutCriticalDatesIsNotApplicable)
     EXPECT_EQ(cpli["guidance"], "Reschedule the project in P6 so dates are populated.");
 
     // A critical path of no length gives the whole number 0, which fails.
-    schedule.task({.task_id = "2", .total_float_hr_cnt = "0", .early_start_date = "2024-01-01 08:00",
+    schedule.task({.task_id = "2",
+                   .total_float_hr_cnt = "0",
+                   .early_start_date = "2024-01-01 08:00",
                    .early_end_date = "2024-01-01 08:00"});
     const Doc& zero = check(run_dcma(schedule), 13);
     EXPECT_EQ(dump_json(zero["metric"]), "0");
@@ -430,7 +450,8 @@ TEST_F(Dcma14, BeiComparesCompletedWithPlannedComplete)
                           {0, 0, 3, Doc{{"bei_min", 0.9}}, "\"N/A\"", Doc(), "≥ 0.9"},
                           {0, 0, 0, Doc{{"bei_min", 1}}, "\"N/A\"", Doc(), "≥ 1"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.completed_on_plan << "/" << c.planned_not_done << "/" << c.completed_early);
+        SCOPED_TRACE(testing::Message() << c.completed_on_plan << "/" << c.planned_not_done << "/"
+                                        << c.completed_early);
         // Data date 2024-03-05 14:00; a target finish at that very minute is planned complete.
         XerBuilder schedule;
         schedule.project({.last_recalc_date = "2024-03-05 14:00"})
@@ -449,8 +470,12 @@ TEST_F(Dcma14, EntriesConvertWithTheActivityCalendar)
     XerBuilder schedule;
     schedule.calendar({.clndr_id = "1", .day_hr_cnt = "8", .default_flag = "Y"})
         .calendar({.clndr_id = "2", .day_hr_cnt = "10"})
-        .task({.task_id = "1", .task_code = "K-1", .task_name = "Pour slab", .clndr_id = "2",
-               .total_float_hr_cnt = "-25", .target_drtn_hr_cnt = "0.4"});
+        .task({.task_id = "1",
+               .task_code = "K-1",
+               .task_name = "Pour slab",
+               .clndr_id = "2",
+               .total_float_hr_cnt = "-25",
+               .target_drtn_hr_cnt = "0.4"});
     EXPECT_EQ(dump_json(check(run_dcma(schedule), 7)["flagged"], -1),
               R"~([{"id": "K-1", "name": "Pour slab", "duration": 0.0, "tf_days": -2.5}])~");
 }
@@ -471,8 +496,11 @@ TEST_F(Dcma14, RunningTwiceGivesTheSameDocument)
 {
     XerBuilder schedule;
     schedule.project({.last_recalc_date = "2024-03-05 14:00"})
-        .task({.task_id = "1", .total_float_hr_cnt = "0", .early_start_date = "2024-01-01 08:00",
-               .early_end_date = "2024-03-04 17:00", .target_end_date = "2024-03-01"})
+        .task({.task_id = "1",
+               .total_float_hr_cnt = "0",
+               .early_start_date = "2024-01-01 08:00",
+               .early_end_date = "2024-03-04 17:00",
+               .target_end_date = "2024-03-01"})
         .task({.task_id = "2", .status_code = "TK_Complete", .target_end_date = "2024-03-01"})
         .link("2", "1", "PR_SS", "8");
     WarningSink warnings;

@@ -17,7 +17,10 @@ using corvalith::testing_xer::XerBuilder;
 
 namespace {
 
-Doc entry(const std::string& id) { return {{"id", id}, {"name", "Task " + id}, {"duration", 0}, {"tf_days", 0}}; }
+Doc entry(const std::string& id)
+{
+    return {{"id", id}, {"name", "Task " + id}, {"duration", 0}, {"tf_days", 0}};
+}
 
 Doc entries(const std::string& prefix, int count)
 {
@@ -74,7 +77,7 @@ std::string statuses(const Doc& gao)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Gao, ScoringCountsPassAndFailOnlyAndRoundsHalvesToEven)
 {
@@ -92,31 +95,51 @@ TEST(Gao, ScoringCountsPassAndFailOnlyAndRoundsHalvesToEven)
          false,
          {{1, T}, {6, T}, {7, T}, {8, N}, {9, N}, {10, T}, {12, N}, {14, T}},
          "review pass na na fail na pass review na pass",
-         75, 3, 1, 2, 4,
+         75,
+         3,
+         1,
+         2,
+         4,
          {100, 50, N, 100}},
         {"five of seven pass: 71",
          false,
          {{1, T}, {6, T}, {7, T}, {8, T}, {9, T}, {10, F}, {12, T}, {14, N}},
          "review pass na pass fail pass pass review pass fail",
-         71, 5, 2, 2, 1,
+         71,
+         5,
+         2,
+         2,
+         1,
          {100, 67, N, 50}},
         {"one of eight passes: 12.5 goes down to 12",
          true,
          {{1, F}, {6, T}, {7, F}, {8, F}, {9, F}, {10, T}, {12, F}, {14, F}},
          "review fail pass fail fail fail fail review fail fail",
-         12, 1, 7, 2, 0,
+         12,
+         1,
+         7,
+         2,
+         0,
          {33, 0, N, 0}},
         {"three of eight pass: 37.5 goes up to 38",
          true,
          {{1, F}, {6, F}, {7, T}, {8, T}, {9, F}, {10, T}, {12, T}, {14, F}},
          "review fail pass pass fail pass fail review fail fail",
-         38, 3, 5, 2, 0,
+         38,
+         3,
+         5,
+         2,
+         0,
          {67, 33, N, 0}},
         {"no DCMA checks at all",
          false,
          {},
          "review na na na fail na fail review na fail",
-         0, 0, 3, 2, 5,
+         0,
+         0,
+         3,
+         2,
+         5,
          {N, 0, N, 0}},
     };
     for (const auto& c : cases) {
@@ -208,14 +231,15 @@ TEST(Gao, MetricsTakenFromChecksAndStatistics)
         {"percent complete absent", dcma_result({{9, true}}), Doc{{"pct_complete", nullptr}}, 9,
          "data date 2026-03-02 · 0 invalid dates"},
         {"no data date", no_date, Doc{{"pct_complete", 99.5}}, 9, "data date — · 100% complete · 0 invalid dates"},
-        {"BEI with slippage", dcma_result({{11, false}, {14, true}}, {{11, entries("S", 3)}}, {{14, 0.95}}), STATS,
-         10, "BEI 0.95 · 3 activities behind baseline"},
+        {"BEI with slippage", dcma_result({{11, false}, {14, true}}, {{11, entries("S", 3)}}, {{14, 0.95}}), STATS, 10,
+         "BEI 0.95 · 3 activities behind baseline"},
         {"BEI not computable", dcma_result({{11, false}, {14, Doc()}}, {{11, entries("S", 3)}}), STATS, 10,
          "No baseline detected"},
-        {"float counts", dcma_result({{6, false}, {7, false}}, {{6, entries("H", 4)}, {7, entries("N", 2)}}), STATS,
-         7, "2 negative-float · 4 high-float activities"},
+        {"float counts", dcma_result({{6, false}, {7, false}}, {{6, entries("H", 4)}, {7, entries("N", 2)}}), STATS, 7,
+         "2 negative-float · 4 high-float activities"},
         {"missing float checks", dcma_result({}), STATS, 7, "0 negative-float · 0 high-float activities"},
-        {"logic with gaps", dcma_result({{1, Doc()}}), STATS, 5, "logic has gaps · 1 activities not tied to a WBS element"},
+        {"logic with gaps", dcma_result({{1, Doc()}}), STATS, 5,
+         "logic has gaps · 1 activities not tied to a WBS element"},
         {"high duration as the check says", dcma_result({{8, false}}, {}, {{8, "7.5%"}}), STATS, 4, "7.5%"},
     };
     const ScheduleReader reader = XerBuilder().task({.task_id = "1", .target_drtn_hr_cnt = "8"}).reader();
@@ -255,8 +279,8 @@ TEST(Gao, FloatPracticeListsNegativeFloatFirstAndStopsAt200)
     };
     const Case cases[] = {{true, true, "pass"}, {false, true, "fail"}, {true, false, "fail"}, {Doc(), true, "fail"}};
     for (const auto& c : cases) {
-        const Doc dcma = dcma_result({{6, c.high_float}, {7, c.negative_float}},
-                                     {{6, entries("H", 120)}, {7, entries("N", 150)}});
+        const Doc dcma =
+            dcma_result({{6, c.high_float}, {7, c.negative_float}}, {{6, entries("H", 120)}, {7, entries("N", 150)}});
         const Doc gao = GAOAssessment(XerBuilder().reader(), Doc(), dcma, STATS).run();
         const Doc& practice = gao["practices"][6];
         EXPECT_EQ(practice["status"], c.status) << dump_json(c.high_float) << " " << dump_json(c.negative_float);
@@ -272,11 +296,11 @@ TEST(Gao, FloatPracticeListsNegativeFloatFirstAndStopsAt200)
 TEST(Gao, ActivityCensusCountsMilestonesAndZeroDurationTasks)
 {
     const ScheduleReader reader = XerBuilder()
-                                      .task({.task_id = "1", .task_type = "TT_Mile "})       // milestone, blanks
+                                      .task({.task_id = "1", .task_type = "TT_Mile "}) // milestone, blanks
                                       .task({.task_id = "2", .task_type = "TT_FinMile"})
                                       .task({.task_id = "3", .task_type = "TT_LOE", .target_drtn_hr_cnt = "0"})
-                                      .task({.task_id = "4", .target_drtn_hr_cnt = "0"})     // zero
-                                      .task({.task_id = "5"})                                // empty: zero
+                                      .task({.task_id = "4", .target_drtn_hr_cnt = "0"}) // zero
+                                      .task({.task_id = "5"})                            // empty: zero
                                       .task({.task_id = "6", .target_drtn_hr_cnt = "16"})
                                       .task({.task_id = "7", .task_type = "", .target_drtn_hr_cnt = "0"})
                                       .reader();
@@ -313,7 +337,8 @@ TEST(Gao, TraceabilityNeedsContinuousLogicAndAWbsForEveryActivity)
         {Doc(), "fail", "logic has gaps · 0 activities not tied to a WBS element"},
     };
     for (const auto& c : cases) {
-        const Doc filed_practice = GAOAssessment(filed, Doc(), dcma_result({{1, c.logic}}), STATS).run()["practices"][4];
+        const Doc filed_practice =
+            GAOAssessment(filed, Doc(), dcma_result({{1, c.logic}}), STATS).run()["practices"][4];
         EXPECT_EQ(filed_practice["status"], c.status);
         EXPECT_EQ(filed_practice["metric"], c.metric);
         EXPECT_EQ(filed_practice["flagged"], Doc::array());
@@ -322,7 +347,8 @@ TEST(Gao, TraceabilityNeedsContinuousLogicAndAWbsForEveryActivity)
 
 TEST(Gao, ResourceLoadedScheduleJudgesByTheResourceCheck)
 {
-    const ScheduleReader reader = XerBuilder().task({.task_id = "1"}).task({.task_id = "2"}).assignment("2", "4").reader();
+    const ScheduleReader reader =
+        XerBuilder().task({.task_id = "1"}).task({.task_id = "2"}).assignment("2", "4").reader();
     const Doc dcma = dcma_result({{10, false}}, {{10, entries("R", 1)}}, {{10, 1}});
     const Doc practice = GAOAssessment(reader, Doc(), dcma, STATS).run()["practices"][2];
     EXPECT_EQ(practice["status"], "fail");
@@ -334,15 +360,20 @@ TEST(Gao, ResourceLoadedScheduleJudgesByTheResourceCheck)
 TEST(Gao, RunsTheEnginesItselfWhenNotGivenTheirResults)
 {
     // No planned finish on or before the data date: BEI cannot be computed, so practice 10 fails.
-    const ScheduleReader reader =
-        XerBuilder()
-            .project({.last_recalc_date = "2026-03-02 08:00"})
-            .task({.task_id = "1", .task_type = "TT_Mile", .total_float_hr_cnt = "0",
-                   .early_start_date = "2026-03-02 08:00", .target_end_date = "2026-04-01 08:00"})
-            .task({.task_id = "2", .total_float_hr_cnt = "0", .target_drtn_hr_cnt = "40",
-                   .early_start_date = "2026-03-02 08:00", .target_end_date = "2026-05-01 08:00"})
-            .link("1", "2")
-            .reader();
+    const ScheduleReader reader = XerBuilder()
+                                      .project({.last_recalc_date = "2026-03-02 08:00"})
+                                      .task({.task_id = "1",
+                                             .task_type = "TT_Mile",
+                                             .total_float_hr_cnt = "0",
+                                             .early_start_date = "2026-03-02 08:00",
+                                             .target_end_date = "2026-04-01 08:00"})
+                                      .task({.task_id = "2",
+                                             .total_float_hr_cnt = "0",
+                                             .target_drtn_hr_cnt = "40",
+                                             .early_start_date = "2026-03-02 08:00",
+                                             .target_end_date = "2026-05-01 08:00"})
+                                      .link("1", "2")
+                                      .reader();
     WarningSink warnings;
     const Doc dcma = DCMA14Engine(reader, warnings).run();
     const Doc stats = compute_statistics(reader);

@@ -22,17 +22,17 @@ XerBuilder window_schedule(const std::string& data_date)
     const auto task = [&](const char* id, const char* start, const char* finish) {
         xer.task({.task_id = id, .target_drtn_hr_cnt = "40", .early_start_date = start, .early_end_date = finish});
     };
-    task("1", "2026-02-20 08:00", "2026-03-05 17:00");   // started before the data date, ends inside
-    task("2", "2026-04-01 08:00", "2026-04-10 17:00");   // starts on the window's last day
-    task("3", "2026-04-02 08:00", "2026-04-10 17:00");   // starts the day after
-    task("4", "", "2026-03-10 17:00");                   // only a finish
-    task("5", "", "");                                   // no early dates at all
-    task("6", "2026-02-02 08:00", "2026-02-27 17:00");   // over before the window opens
+    task("1", "2026-02-20 08:00", "2026-03-05 17:00"); // started before the data date, ends inside
+    task("2", "2026-04-01 08:00", "2026-04-10 17:00"); // starts on the window's last day
+    task("3", "2026-04-02 08:00", "2026-04-10 17:00"); // starts the day after
+    task("4", "", "2026-03-10 17:00");                 // only a finish
+    task("5", "", "");                                 // no early dates at all
+    task("6", "2026-02-02 08:00", "2026-02-27 17:00"); // over before the window opens
     xer.link("1", "2").link("1", "3").link("6", "1");
     return xer;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Lookahead, KeepsActivitiesActiveInsideTheWindowAndTheLinksAmongThem)
 {
@@ -46,10 +46,17 @@ TEST(Lookahead, KeepsActivitiesActiveInsideTheWindowAndTheLinksAmongThem)
     EXPECT_EQ(window["activity_count_total"], 6);
     EXPECT_EQ(window["activity_count_window"], 3);
     EXPECT_EQ(window["dcma"]["activity_count"], 3);
-    EXPECT_EQ(window["dcma"]["relationship_count"], 1);   // only 1 -> 2 has both ends kept
+    EXPECT_EQ(window["dcma"]["relationship_count"], 1); // only 1 -> 2 has both ends kept
 
-    const std::vector<std::string> keys = {"dcma", "sq", "stats", "manpower", "lookahead_window_days",
-        "lookahead_window_start", "lookahead_window_end", "activity_count_total", "activity_count_window"};
+    const std::vector<std::string> keys = {"dcma",
+                                           "sq",
+                                           "stats",
+                                           "manpower",
+                                           "lookahead_window_days",
+                                           "lookahead_window_start",
+                                           "lookahead_window_end",
+                                           "activity_count_total",
+                                           "activity_count_window"};
     std::vector<std::string> order;
     for (const auto& item : window.items())
         order.push_back(item.key());
@@ -75,11 +82,11 @@ TEST(Lookahead, WindowEdgesOnCalendarDates)
     };
     const Date open = *Date::from_ymd(2026, 3, 2), close = *Date::from_ymd(2026, 4, 1);
     const Case cases[] = {
-        {"2026-04-01 23:59", "2026-05-01 08:00", true},   // starts late on the last day
-        {"2026-02-01 08:00", "2026-03-02 00:00", true},   // finishes at midnight opening the window
+        {"2026-04-01 23:59", "2026-05-01 08:00", true}, // starts late on the last day
+        {"2026-02-01 08:00", "2026-03-02 00:00", true}, // finishes at midnight opening the window
         {"2026-02-01 08:00", "2026-03-01 23:59", false},
-        {"2026-02-01 08:00", "2026-06-01 08:00", true},   // spans the whole window
-        {"2026-03-10 08:00", "", true},                   // a start alone stands for the finish too
+        {"2026-02-01 08:00", "2026-06-01 08:00", true}, // spans the whole window
+        {"2026-03-10 08:00", "", true},                 // a start alone stands for the finish too
         {"2026-04-02 00:00", "", false},
     };
     XerBuilder xer;
@@ -101,7 +108,7 @@ TEST(Lookahead, WithoutADataDateTheWindowStartsToday)
     set_fixed_now(std::nullopt);
     EXPECT_EQ(window["lookahead_window_start"], "2026-03-04");
     EXPECT_EQ(window["lookahead_window_end"], "2026-03-14");
-    EXPECT_EQ(window["activity_count_window"], 2);   // activities 1 and 4
+    EXPECT_EQ(window["activity_count_window"], 2); // activities 1 and 4
 }
 
 TEST(Lookahead, AnEmptyWindowStillRunsTheEngines)
@@ -125,5 +132,5 @@ TEST(Lookahead, MergeOverlaysTheWindowAndKeepsTheWholeSchedulesPhases)
     EXPECT_EQ(merged["gao"], "full");
     EXPECT_EQ(merged["path"], "p.xer");
     EXPECT_EQ(merged["lookahead_window_days"], 30);
-    EXPECT_EQ(bundle["dcma"], "full");   // the whole analysis is left as it was
+    EXPECT_EQ(bundle["dcma"], "full"); // the whole analysis is left as it was
 }

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Today, for every test here: 2025-07-31.
-class Portfolio : public ::testing::Test {
+class Portfolio : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -51,11 +52,17 @@ XerBuilder progressed(const std::string& name, const std::string& data_date)
 {
     XerBuilder xer;
     xer.project({.proj_short_name = name, .last_recalc_date = data_date, .scd_end_date = "2025-06-30 17:00"})
-        .task({.task_id = "1", .status_code = "TK_Complete", .total_float_hr_cnt = "0",
-               .early_start_date = "2025-06-02 08:00", .early_end_date = "2025-06-13 17:00",
+        .task({.task_id = "1",
+               .status_code = "TK_Complete",
+               .total_float_hr_cnt = "0",
+               .early_start_date = "2025-06-02 08:00",
+               .early_end_date = "2025-06-13 17:00",
                .target_end_date = "2025-06-13 17:00"})
-        .task({.task_id = "2", .total_float_hr_cnt = "0", .early_start_date = "2025-07-02 08:00",
-               .early_end_date = "2025-07-10 17:00", .target_end_date = "2025-06-20 17:00"})
+        .task({.task_id = "2",
+               .total_float_hr_cnt = "0",
+               .early_start_date = "2025-07-02 08:00",
+               .early_end_date = "2025-07-10 17:00",
+               .target_end_date = "2025-06-20 17:00"})
         .link("1", "2");
     return xer;
 }
@@ -87,7 +94,9 @@ TEST_F(Portfolio, DatesIndicesAndFinishOfOneRow)
         .task({.task_id = "1", .total_float_hr_cnt = "40"});
     XerBuilder early;
     early.project({.last_recalc_date = "2025-06-30 08:00", .scd_end_date = "2025-06-30 17:00"})
-        .task({.task_id = "1", .total_float_hr_cnt = "40", .early_start_date = "2025-06-16 08:00",
+        .task({.task_id = "1",
+               .total_float_hr_cnt = "40",
+               .early_start_date = "2025-06-16 08:00",
                .early_end_date = "2025-06-25 17:00"});
     XerBuilder undated;
     undated.project({.last_recalc_date = "", .scd_end_date = ""}).task({.task_id = "1"});
@@ -167,12 +176,11 @@ TEST_F(Portfolio, BadFilesAreRecordedAndTheRunGoesOn)
     EXPECT_LT(result["projects"][0]["dcma_score"].get<double>(), result["projects"][1]["dcma_score"].get<double>());
     EXPECT_EQ(result["aggregates"]["count"], 3);
     EXPECT_EQ(result["aggregates"]["worst_name"], "BRAVO");
-    EXPECT_EQ(result["errors"].dump(),
-              Doc::parse(R"([{"path": ")" + paths[1].string() +
-                         R"(", "error": "Not a Primavera P6 XER export (no tables found): )" + paths[1].string() +
-                         R"("}, {"path": ")" + paths[3].string() + R"(", "error": "XER file not found: )" +
-                         paths[3].string() + R"("}])")
-                  .dump());
+    EXPECT_EQ(result["errors"].dump(), Doc::parse(R"([{"path": ")" + paths[1].string() +
+                                                  R"(", "error": "Not a Primavera P6 XER export (no tables found): )" +
+                                                  paths[1].string() + R"("}, {"path": ")" + paths[3].string() +
+                                                  R"(", "error": "XER file not found: )" + paths[3].string() + R"("}])")
+                                           .dump());
 }
 
 TEST_F(Portfolio, AFailingProgressCallbackEndsTheRun)
@@ -192,8 +200,8 @@ TEST_F(Portfolio, AFailingProgressCallbackEndsTheRun)
 
 Doc row(const std::string& name, double dcma, double sq, int activities, double cost, bool stale)
 {
-    return {{"name", name},           {"dcma_score", dcma}, {"sq_score", sq},
-            {"activity_count", activities}, {"total_cost", cost}, {"stale", stale}};
+    return {{"name", name},       {"dcma_score", dcma}, {"sq_score", sq}, {"activity_count", activities},
+            {"total_cost", cost}, {"stale", stale}};
 }
 
 TEST(PortfolioAggregates, RoundedMeansSumsAndTheWorstRow)
@@ -212,15 +220,15 @@ TEST(PortfolioDate, ReadingRules)
 {
     struct Case {
         Doc value;
-        const char* expected;   // "" for no date
+        const char* expected; // "" for no date
     };
     const Case cases[] = {
         {"2025-06-30", "2025-06-30"},
         {"  2025-06-30 17:45:10  ", "2025-06-30"},
-        {"2025-06-30 17:45", "2025-06-30"},          // neither form fits; the first ten characters do
+        {"2025-06-30 17:45", "2025-06-30"}, // neither form fits; the first ten characters do
         {"2025-06-30T17:45:10.123456", "2025-06-30"},
         {"6/3/2025", "2025-06-03"},
-        {"12/31/2024 08:00", ""},                    // no form fits and the first ten are no ISO date
+        {"12/31/2024 08:00", ""}, // no form fits and the first ten are no ISO date
         {"2025-02-30", ""},
         {"\u2014", ""},
         {"N/A", ""},
@@ -237,4 +245,4 @@ TEST(PortfolioDate, ReadingRules)
     }
 }
 
-}  // namespace
+} // namespace

@@ -25,12 +25,13 @@ const char* const SMALL =
     "%R\t101\tA101\tPour\t20\tTT_Task\t80\tbad\tnot a date\tCS_MSOA\n"
     "%R\t102\tA102\tCure\t30\tTT_Task\t\t16\t2024-03-06\t\n"
     "%T\tTASKPRED\n%F\ttask_id\tpred_task_id\tpred_type\tlag_hr_cnt\n%R\t101\t100\tPR_FS\t\n%R\t102\t101\t\t-8\n"
-    "%T\tRSRC\n%F\trsrc_id\trsrc_name\trsrc_short_name\trsrc_type\n%R\t5\t\tCREW\tRT_Labor\n%R\t6\tCrane\tCR\tRT_Equip\n"
+    "%T\tRSRC\n%F\trsrc_id\trsrc_name\trsrc_short_name\trsrc_type\n%R\t5\t\tCREW\tRT_Labor\n%R\t6\tCrane\tCR\tRT_"
+    "Equip\n"
     "%T\tTASKRSRC\n%F\ttask_id\trsrc_id\ttarget_qty\ttarget_cost\trsrc_type\ttarget_start_date\n"
     "%R\t101\t5\t40\t1000\t\t2024-03-05 08:00\n%R\t102\t6\t8\t\tRT_Mat\t2024-03-0x\n%R\t101\t6\t2\t\t\t\n"
     "%E\n";
 
-}  // namespace
+} // namespace
 
 TEST(ScheduleReader, ConvertsFieldsOnce)
 {
@@ -39,10 +40,10 @@ TEST(ScheduleReader, ConvertsFieldsOnce)
     const Activity& pour = reader.activities()[1];
     EXPECT_EQ(pour.task_code, "A101");
     EXPECT_EQ(pour.total_float_hr_cnt, 80.0);
-    EXPECT_FALSE(pour.target_drtn_hr_cnt.has_value());   // unreadable numbers are absent
-    EXPECT_FALSE(pour.early_start_date.has_value());     // so are unreadable dates
+    EXPECT_FALSE(pour.target_drtn_hr_cnt.has_value()); // unreadable numbers are absent
+    EXPECT_FALSE(pour.early_start_date.has_value());   // so are unreadable dates
     EXPECT_EQ(pour.cstr_type, std::optional<std::string_view>("CS_MSOA"));
-    EXPECT_FALSE(reader.activities()[0].cstr_type.has_value());   // empty codes are absent
+    EXPECT_FALSE(reader.activities()[0].cstr_type.has_value()); // empty codes are absent
     EXPECT_EQ(reader.activities()[2].early_start_date->text(), "2024-03-06 00:00:00");
 
     ASSERT_EQ(reader.relationships().size(), 2u);
@@ -57,15 +58,15 @@ TEST(ScheduleReader, AssignmentsByActivityWithResourceFallbacks)
     const auto reader = ScheduleReader::from_text(SMALL);
     const auto pour = reader.assignments("101");
     ASSERT_EQ(pour.size(), 2u);
-    EXPECT_EQ(pour[0].resource, "CREW");        // no rsrc_name: the short name
-    EXPECT_EQ(pour[0].rsrc_type, "RT_Labor");   // empty on the assignment: the resource's type
+    EXPECT_EQ(pour[0].resource, "CREW");      // no rsrc_name: the short name
+    EXPECT_EQ(pour[0].rsrc_type, "RT_Labor"); // empty on the assignment: the resource's type
     EXPECT_EQ(pour[0].target_cost, 1000.0);
     EXPECT_EQ(pour[1].resource, "Crane");
     EXPECT_TRUE(pour[1].target_start_text.empty());
     const auto cure = reader.assignments("102");
     ASSERT_EQ(cure.size(), 1u);
     EXPECT_EQ(cure[0].rsrc_type, "RT_Mat");
-    EXPECT_EQ(cure[0].target_start_text, "2024-03-0x");   // kept as read, so callers can tell unreadable from empty
+    EXPECT_EQ(cure[0].target_start_text, "2024-03-0x"); // kept as read, so callers can tell unreadable from empty
     EXPECT_FALSE(cure[0].target_start_date.has_value());
     EXPECT_TRUE(reader.assignments("100").empty());
     EXPECT_TRUE(reader.assignments("nope").empty());
@@ -100,7 +101,7 @@ TEST(ScheduleReader, FilteredKeepsRelationshipsBetweenKeptActivities)
     EXPECT_EQ(window.relationships()[0].pred_task_id, "101");
     EXPECT_EQ(window.assignments("101").size(), 2u);
     EXPECT_EQ(window.projects().size(), 1u);
-    EXPECT_EQ(reader.activities().size(), 3u);   // the source is untouched
+    EXPECT_EQ(reader.activities().size(), 3u); // the source is untouched
 }
 
 TEST(CalendarMap, ConvertsWithEachActivitysCalendar)
@@ -110,19 +111,25 @@ TEST(CalendarMap, ConvertsWithEachActivitysCalendar)
     const auto& activities = reader.activities();
     EXPECT_EQ(calendars.default_hpd(), 8.0);
     EXPECT_EQ(calendars.default_calendar_id(), std::optional<std::string>("10"));
-    EXPECT_EQ(calendars.to_days(80.0, activities[1]), 8.0);          // 10-hour calendar
+    EXPECT_EQ(calendars.to_days(80.0, activities[1]), 8.0); // 10-hour calendar
     EXPECT_EQ(calendars.days_to_hours(44.0, activities[1]), 440.0);
-    EXPECT_EQ(calendars.to_days(16.0, activities[2]), 2.0);           // 0-hour calendar: default hours
+    EXPECT_EQ(calendars.to_days(16.0, activities[2]), 2.0); // 0-hour calendar: default hours
     EXPECT_EQ(calendars.to_days(std::nullopt, activities[1]), 0.0);
     EXPECT_EQ(calendars.to_days(12.0), 1.5);
-    EXPECT_EQ(calendars.hours_per_day(TaskRef("", "101")), 10.0);     // calendar found through the task id
+    EXPECT_EQ(calendars.hours_per_day(TaskRef("", "101")), 10.0); // calendar found through the task id
     EXPECT_EQ(calendars.hours_per_day(TaskRef("99", "")), 8.0);
     EXPECT_EQ(calendars.to_default_days(20.0), 2.5);
 }
 
 TEST(CalendarMap, DefaultsAndModalHours)
 {
-    struct Case { const char* name; std::string calendars; std::string tasks; double default_hpd; double modal; };
+    struct Case {
+        const char* name;
+        std::string calendars;
+        std::string tasks;
+        double default_hpd;
+        double modal;
+    };
     const std::string header = "%T\tCALENDAR\n%F\tclndr_id\tday_hr_cnt\tdefault_flag\n";
     const std::string task_header = "%T\tTASK\n%F\ttask_id\tclndr_id\n";
     const Case cases[] = {
@@ -132,7 +139,8 @@ TEST(CalendarMap, DefaultsAndModalHours)
         {"default with 0 hours keeps 8", header + "%R\t1\t0\tY\n", "", 8.0, 8.0},
         {"most used calendar wins", header + "%R\t1\t8\tY\n%R\t2\t10\tN\n",
          task_header + "%R\t1\t1\n%R\t2\t2\n%R\t3\t2\n", 8.0, 10.0},
-        {"tie: first met wins", header + "%R\t1\t8\tY\n%R\t2\t10\tN\n", task_header + "%R\t1\t2\n%R\t2\t1\n", 8.0, 10.0},
+        {"tie: first met wins", header + "%R\t1\t8\tY\n%R\t2\t10\tN\n", task_header + "%R\t1\t2\n%R\t2\t1\n", 8.0,
+         10.0},
         {"unknown modal calendar falls to the next", header + "%R\t1\t9\tY\n%R\t2\t10\tN\n",
          task_header + "%R\t1\t7\n%R\t2\t7\n%R\t3\t2\n", 9.0, 10.0},
     };
@@ -161,24 +169,32 @@ TEST(WarningSink, KeepsTheLatestLinesInOrder)
 TEST(WarningSink, GuardedAndSafeIterSkipFailures)
 {
     WarningSink sink;
-    const int value = guarded("gao", []() -> int { throw std::invalid_argument("bad weight"); }, sink);
+    const int value = guarded(
+        "gao", []() -> int { throw std::invalid_argument("bad weight"); }, sink);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(sink.all().back(), "[gao] invalid_argument: bad weight");
 
     const auto reader = ScheduleReader::from_text(SMALL);
     std::vector<std::string> handled;
-    safe_iter(reader.activities(), "dcma14 #9",
-              [&](const Activity& a) {
-                  if (a.task_code == "A101")
-                      throw std::runtime_error("boom");
-                  handled.emplace_back(a.task_code);
-              },
-              sink);
+    safe_iter(
+        reader.activities(), "dcma14 #9",
+        [&](const Activity& a) {
+            if (a.task_code == "A101")
+                throw std::runtime_error("boom");
+            handled.emplace_back(a.task_code);
+        },
+        sink);
     EXPECT_EQ(handled, (std::vector<std::string>{"A100", "A102"}));
     EXPECT_EQ(sink.all().back(), "[dcma14 #9] Skipped: runtime_error: boom  (item: A101)");
 
     const std::vector<int> plain = {1, 2};
-    safe_iter(plain, "x", [](int v) { if (v == 2) throw UserError("no"); }, sink);
+    safe_iter(
+        plain, "x",
+        [](int v) {
+            if (v == 2)
+                throw UserError("no");
+        },
+        sink);
     EXPECT_EQ(sink.all().back(), "[x] Skipped: UserError: no  (item: #1)");
 }
 
@@ -204,7 +220,7 @@ TEST(ParseXer, MissingPathsAndUnreadableContent)
             EXPECT_EQ(std::string(e.what()), "XER file not found: " + path);
         }
     }
-    EXPECT_EQ(warnings.count(), 0u);   // a missing file adds no warning
+    EXPECT_EQ(warnings.count(), 0u); // a missing file adds no warning
 
     const auto garbage = folder / "corvalith-garbage-test.xer";
     std::ofstream(garbage, std::ios::binary) << std::string("\x00\x01\xff garbage\n", 12);

@@ -34,7 +34,7 @@ XerBuilder ring(int count, int preds_each)
     return schedule;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ScheduleQuality, EmptyScheduleGivesTheWholeDocumentInOrder)
 {
@@ -92,9 +92,9 @@ TEST(ScheduleQuality, LogicDensityAveragesRelationshipsPerActivity)
         int over_linked;
     };
     const Case cases[] = {{10, 2, 0, "2.0 avg preds/activity", true, 0},
-                          {7, 1, 6, "1.86 avg preds/activity", false, 1},   // 13 / 7; the first has 7 preds
-                          {5, 2, 2, "2.4 avg preds/activity", true, 0},     // the first has 4: not over-linked
-                          {5, 2, 3, "2.6 avg preds/activity", false, 1}};   // with 5 it is
+                          {7, 1, 6, "1.86 avg preds/activity", false, 1}, // 13 / 7; the first has 7 preds
+                          {5, 2, 2, "2.4 avg preds/activity", true, 0},   // the first has 4: not over-linked
+                          {5, 2, 3, "2.6 avg preds/activity", false, 1}}; // with 5 it is
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.activities << " x " << c.preds_each << " + " << c.extra_preds_of_first);
         XerBuilder schedule = ring(c.activities, c.preds_each);
@@ -119,7 +119,7 @@ TEST(ScheduleQuality, CriticalShareMustLieBetweenBothLimits)
         bool passed;
     };
     const Case cases[] = {{3, 20, "15.0%", true},
-                          {53, 353, "15.0%", false},   // 0.1501 once rounded
+                          {53, 353, "15.0%", false}, // 0.1501 once rounded
                           {1, 20, "5.0%", true},
                           {1, 21, "4.8%", false},
                           {0, 20, "0.0%", false}};
@@ -154,13 +154,19 @@ TEST(ScheduleQuality, InsufficientDetailLimitFollowsTheFraction)
         std::vector<std::string> flagged;
     };
     const Case cases[] = {
-        {0.1, "66.7%", "≤ 10% of project (3.0d)",
+        {0.1,
+         "66.7%",
+         "≤ 10% of project (3.0d)",
          "Activities that exceed 10% of the project duration (3.0d of 30.0d) are too coarse for reliable tracking.",
          {"A2", "A3"}},
-        {0.2, "33.3%", "≤ 20% of project (6.0d)",
+        {0.2,
+         "33.3%",
+         "≤ 20% of project (6.0d)",
          "Activities that exceed 20% of the project duration (6.0d of 30.0d) are too coarse for reliable tracking.",
          {"A3"}},
-        {0.07, "100.0%", "≤ 7% of project (2.1d)",
+        {0.07,
+         "100.0%",
+         "≤ 7% of project (2.1d)",
          "Activities that exceed 7% of the project duration (2.1d of 30.0d) are too coarse for reliable tracking.",
          {"A1", "A2", "A3"}}};
     for (const auto& c : cases) {
@@ -210,7 +216,11 @@ TEST(ScheduleQuality, MergeHotspotsCarryTheirPredecessorCount)
     schedule.tasks(1, 3)
         .task({.task_id = "10", .task_code = "M", .target_drtn_hr_cnt = "16"})
         .task({.task_id = "11", .task_code = "N"})
-        .link("1", "10").link("2", "10").link("404", "10").link("1", "11").link("3", "11");
+        .link("1", "10")
+        .link("2", "10")
+        .link("404", "10")
+        .link("1", "11")
+        .link("3", "11");
     const Doc hotspots = sq_check(run_sq(schedule), 9);
     EXPECT_EQ(dump_json(hotspots["flagged"], -1),
               R"~([{"id": "M", "name": "Task 10", "duration": 2.0, "tf_days": 0, "pred_count": 3}])~");
@@ -226,7 +236,9 @@ TEST(ScheduleQuality, ScoreCountsOnlyApplicableChecks)
 {
     // Ten linked activities (2 predecessors each), one critical, dates present: every check can be scored.
     XerBuilder schedule = ring(10, 2);
-    schedule.task({.task_id = "11", .total_float_hr_cnt = "-8", .early_start_date = "2024-01-01",
+    schedule.task({.task_id = "11",
+                   .total_float_hr_cnt = "-8",
+                   .early_start_date = "2024-01-01",
                    .early_end_date = "2024-02-01"});
     const Doc result = run_sq(schedule);
     // SQ-1 (the lone activity), SQ-2 (20 / 11 = 1.82) and SQ-5 fail; SQ-3 passes at 9.1%.

@@ -20,7 +20,7 @@ std::vector<std::string> near_critical_ids(const Doc& stats)
     return ids;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Statistics, EmptyScheduleHasDashesAndNulls)
 {
@@ -39,23 +39,48 @@ TEST(Statistics, SmallScheduleGivesTheWholeRecordInOrder)
     //   3 (10-hour calendar) ─SS─► 5;  4 (LOE) ─FF─► 5;  6 (done) ─SF─► 7 (no type code) ─"PR_FS "─► 5
     XerBuilder schedule;
     schedule
-        .project({.proj_short_name = "DEMO", .last_recalc_date = "2024-03-05 14:00", .clndr_id = "0010",
-                  .plan_start_date = "2024-01-01 08:00", .plan_end_date = "2024-06-28 17:00"})
+        .project({.proj_short_name = "DEMO",
+                  .last_recalc_date = "2024-03-05 14:00",
+                  .clndr_id = "0010",
+                  .plan_start_date = "2024-01-01 08:00",
+                  .plan_end_date = "2024-06-28 17:00"})
         .calendar({.clndr_id = "10", .clndr_name = "Standard 5 Day", .day_hr_cnt = "8", .default_flag = "Y"})
         .calendar({.clndr_id = "20", .clndr_name = "Ten Hour", .day_hr_cnt = "10"})
-        .task({.task_id = "1", .task_type = "TT_Mile", .status_code = "TK_Complete", .total_float_hr_cnt = "0",
-               .early_start_date = "2024-01-01 08:00", .early_end_date = "2024-01-01 08:00"})
-        .task({.task_id = "2", .status_code = "TK_Active", .total_float_hr_cnt = "0", .target_drtn_hr_cnt = "360",
-               .early_start_date = "2024-01-02 08:00", .early_end_date = "2024-03-01 17:00"})
-        .task({.task_id = "3", .clndr_id = "20", .total_float_hr_cnt = "100", .target_drtn_hr_cnt = "50",
-               .early_start_date = "2024-02-01 08:00", .early_end_date = "2024-02-10 17:00"})
-        .task({.task_id = "4", .task_type = "TT_LOE", .total_float_hr_cnt = "80",
-               .early_start_date = "2023-12-15 08:00", .early_end_date = "2024-04-01 17:00"})
-        .task({.task_id = "5", .task_type = "TT_FinMile", .total_float_hr_cnt = "-8",
-               .early_start_date = "2024-03-01 17:00", .early_end_date = "2024-03-01 17:00"})
+        .task({.task_id = "1",
+               .task_type = "TT_Mile",
+               .status_code = "TK_Complete",
+               .total_float_hr_cnt = "0",
+               .early_start_date = "2024-01-01 08:00",
+               .early_end_date = "2024-01-01 08:00"})
+        .task({.task_id = "2",
+               .status_code = "TK_Active",
+               .total_float_hr_cnt = "0",
+               .target_drtn_hr_cnt = "360",
+               .early_start_date = "2024-01-02 08:00",
+               .early_end_date = "2024-03-01 17:00"})
+        .task({.task_id = "3",
+               .clndr_id = "20",
+               .total_float_hr_cnt = "100",
+               .target_drtn_hr_cnt = "50",
+               .early_start_date = "2024-02-01 08:00",
+               .early_end_date = "2024-02-10 17:00"})
+        .task({.task_id = "4",
+               .task_type = "TT_LOE",
+               .total_float_hr_cnt = "80",
+               .early_start_date = "2023-12-15 08:00",
+               .early_end_date = "2024-04-01 17:00"})
+        .task({.task_id = "5",
+               .task_type = "TT_FinMile",
+               .total_float_hr_cnt = "-8",
+               .early_start_date = "2024-03-01 17:00",
+               .early_end_date = "2024-03-01 17:00"})
         .task({.task_id = "6", .status_code = "TK_Complete", .total_float_hr_cnt = "24"})
         .task({.task_id = "7", .task_type = "TT_WBS", .status_code = "", .total_float_hr_cnt = "8"})
-        .link("1", "2").link("2", "5").link("3", "5", "PR_SS").link("4", "5", "PR_FF").link("6", "7", "PR_SF")
+        .link("1", "2")
+        .link("2", "5")
+        .link("3", "5", "PR_SS")
+        .link("4", "5", "PR_FF")
+        .link("6", "7", "PR_SF")
         .link("7", "5", "PR_FS ");
     EXPECT_EQ(dump_json(compute_statistics(schedule.reader()), -1),
               R"~({"project_name": "DEMO", "data_date": "2024-03-05", "plan_start": "2024-01-01", )~"
@@ -81,15 +106,14 @@ TEST(Statistics, NearCriticalIsWithinTenWorkingDaysAndNotComplete)
         const char* status;
         bool listed;
     };
-    const Case cases[] = {{"8", "80", "TK_NotStart", true},      // exactly 10 days
-                          {"8", "81", "TK_NotStart", false},
-                          {"8", "0", "TK_NotStart", false},      // critical, not near-critical
-                          {"8", "0.5", "TK_Active", true},
-                          {"8", "24", "TK_Complete", false},
-                          {"8", "24", "TK_Complete ", true},     // the status test is exact
-                          {"10", "100", "TK_NotStart", true},    // 10.0 days
-                          {"8", "100", "TK_NotStart", false},    // 12.5 days
-                          {"8", "", "TK_NotStart", false}};
+    const Case cases[] = {
+        {"8", "80", "TK_NotStart", true},                                     // exactly 10 days
+        {"8", "81", "TK_NotStart", false},  {"8", "0", "TK_NotStart", false}, // critical, not near-critical
+        {"8", "0.5", "TK_Active", true},    {"8", "24", "TK_Complete", false},
+        {"8", "24", "TK_Complete ", true},  // the status test is exact
+        {"10", "100", "TK_NotStart", true}, // 10.0 days
+        {"8", "100", "TK_NotStart", false}, // 12.5 days
+        {"8", "", "TK_NotStart", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.float_hours << " h on " << c.calendar_hours << " h/day, " << c.status);
         XerBuilder schedule;
@@ -120,7 +144,8 @@ TEST(Statistics, CriticalPathFiguresNeedCriticalActivities)
     linked.task({.task_id = "1", .total_float_hr_cnt = "0", .early_start_date = "2024-01-01 08:00"})
         .task({.task_id = "2", .total_float_hr_cnt = "0", .early_end_date = "2024-03-01 17:00"})
         .task({.task_id = "3", .total_float_hr_cnt = "16"})
-        .link("1", "2").link("2", "3");
+        .link("1", "2")
+        .link("2", "3");
     const Doc stats = compute_statistics(linked.reader());
     EXPECT_EQ(stats["cp_length_days"], 60);
     EXPECT_EQ(stats["cp_finish"], "2024-03-01");
@@ -187,9 +212,8 @@ TEST(Statistics, PlanFinishFallsBackToThePlannedEnd)
         const char* planned_end;
         const char* plan_finish;
     };
-    const Case cases[] = {{"2024-09-30 17:00", "2024-06-28 17:00", "2024-09-30"},
-                          {"", "2024-06-28 17:00", "2024-06-28"},
-                          {"", "", "—"}};
+    const Case cases[] = {
+        {"2024-09-30 17:00", "2024-06-28 17:00", "2024-09-30"}, {"", "2024-06-28 17:00", "2024-06-28"}, {"", "", "—"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scheduled_end);
         XerBuilder schedule;

@@ -22,8 +22,8 @@ struct CalendarFields {
 
 struct TaskFields {
     std::string task_id{};
-    std::string task_code{};          // "A{task_id}" when empty
-    std::string task_name{};          // "Task {task_id}" when empty
+    std::string task_code{}; // "A{task_id}" when empty
+    std::string task_name{}; // "Task {task_id}" when empty
     std::string task_type = "TT_Task";
     std::string status_code = "TK_NotStart";
     std::string clndr_id{};
@@ -55,7 +55,8 @@ inline std::string calendar_table(const std::vector<CalendarFields>& calendars)
     return out;
 }
 
-class XerBuilder {
+class XerBuilder
+{
 public:
     XerBuilder& project(ProjectFields fields)
     {
@@ -140,8 +141,8 @@ private:
     std::vector<ProjectFields> _projects;
     std::vector<CalendarFields> _calendars;
     std::vector<TaskFields> _tasks;
-    std::vector<std::vector<std::string>> _links;         // task_id, pred_task_id, pred_type, lag_hr_cnt
-    std::vector<std::vector<std::string>> _assignments;   // task_id, target_qty
+    std::vector<std::vector<std::string>> _links;       // task_id, pred_task_id, pred_type, lag_hr_cnt
+    std::vector<std::vector<std::string>> _assignments; // task_id, target_qty
 };
 
-}  // namespace corvalith::testing_xer
+} // namespace corvalith::testing_xer

@@ -48,7 +48,7 @@ void expect_consistent(const Doc& bundle, std::size_t activities, std::size_t re
     EXPECT_EQ(bundle["stats"]["relationships_total"], relationships);
 }
 
-}  // namespace
+} // namespace
 
 TEST(AssessmentOfRealFiles, EveryFileAnalysesTheSameTwice)
 {

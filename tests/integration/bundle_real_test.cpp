@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "../doc_keys.h"
 #include "engine/analysis.h"
 #include "engine/diagnostics.h"
 #include "engine/lookahead.h"
 #include "real_fixtures.h"
-#include "../doc_keys.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
 
 TEST(BundleOnRealFiles, EveryFileGivesACompleteBundleAndAWindow)
 {
-    const std::vector<std::string> bundle_keys = {"dcma", "sq", "stats", "phase", "manpower", "cost", "gao", "path",
-                                                  "warnings"};
+    const std::vector<std::string> bundle_keys = {"dcma", "sq",  "stats", "phase",   "manpower",
+                                                  "cost", "gao", "path",  "warnings"};
     for (const auto& path : real_xer_files()) {
         SCOPED_TRACE(path.filename().string());
         const AnalysisRun run = run_analysis(path, Doc());

@@ -31,7 +31,7 @@ std::size_t rows_with_verdict(const Doc& comparison)
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CompareRealSchedules, AScheduleAgainstItselfMovesNowhere)
 {

@@ -62,8 +62,8 @@ void expect_gao_consistent(const Doc& gao, const Doc& dcma)
     EXPECT_EQ(gao["activity_count"], dcma["activity_count"]);
     ASSERT_EQ(gao["practices"].size(), 10u);
     ASSERT_EQ(gao["characteristics"].size(), 4u);
-    EXPECT_EQ(gao["passed"].get<int>() + gao["failed"].get<int>() + gao["review"].get<int>() +
-                  gao["na"].get<int>(), 10);
+    EXPECT_EQ(gao["passed"].get<int>() + gao["failed"].get<int>() + gao["review"].get<int>() + gao["na"].get<int>(),
+              10);
     EXPECT_GE(gao["review"].get<int>(), 2);
     EXPECT_GE(gao["reliable_score"].get<int>(), 0);
     EXPECT_LE(gao["reliable_score"].get<int>(), 100);
@@ -74,7 +74,7 @@ void expect_gao_consistent(const Doc& gao, const Doc& dcma)
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(DerivedAnalysesOfRealFiles, PhaseAndGaoFollowTheAssessment)
 {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "../doc_keys.h"
 #include "common/dates.h"
 #include "engine/analysis.h"
 #include "engine/portfolio.h"
 #include "real_fixtures.h"
-#include "../doc_keys.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
@@ -47,10 +47,26 @@ TEST(PortfolioOnRealFiles, EveryExportGivesARowAndBadPathsGiveErrors)
     EXPECT_EQ(result["errors"][1]["path"], (folder / "missing.xer").string());
     ASSERT_EQ(result["projects"].size(), real.size());
 
-    const std::vector<std::string> row_keys = {
-        "path", "file", "name", "data_date", "days_since_update", "stale", "dcma_score", "sq_score", "bei", "cpli",
-        "finish", "finish_variance_days", "pct_complete", "activity_count", "relationship_count", "total_cost",
-        "near_critical_count", "dcma_passed", "dcma_failed", "error"};
+    const std::vector<std::string> row_keys = {"path",
+                                               "file",
+                                               "name",
+                                               "data_date",
+                                               "days_since_update",
+                                               "stale",
+                                               "dcma_score",
+                                               "sq_score",
+                                               "bei",
+                                               "cpli",
+                                               "finish",
+                                               "finish_variance_days",
+                                               "pct_complete",
+                                               "activity_count",
+                                               "relationship_count",
+                                               "total_cost",
+                                               "near_critical_count",
+                                               "dcma_passed",
+                                               "dcma_failed",
+                                               "error"};
     double previous_score = -1.0;
     std::int64_t activities = 0;
     for (const Doc& row : result["projects"]) {
@@ -89,10 +105,10 @@ TEST(PortfolioOnRealFiles, KnownFactsOfTwoExports)
     // Four projects: the first one in the file (DS, an empty shell) names the schedule and gives its data date.
     EXPECT_EQ(hotel["name"], "DS");
     EXPECT_EQ(hotel["data_date"], "2013-01-20");
-    EXPECT_EQ(hotel["days_since_update"], 4152);   // 2013-01-20 to 2024-06-03
+    EXPECT_EQ(hotel["days_since_update"], 4152); // 2013-01-20 to 2024-06-03
     EXPECT_EQ(hotel["stale"], true);
     EXPECT_EQ(hotel["activity_count"], 4236);
     EXPECT_EQ(hotel["relationship_count"], 7586);
-    EXPECT_EQ(hotel["pct_complete"], 0.0);          // not progressed
+    EXPECT_EQ(hotel["pct_complete"], 0.0); // not progressed
     EXPECT_GT(cost_loaded["total_cost"].get<double>(), 0.0);
 }

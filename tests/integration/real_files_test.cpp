@@ -31,7 +31,7 @@ std::map<std::string, std::size_t> count_rows(const std::filesystem::path& path)
     return counts;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RealFiles, EveryExportLoadsWithItsRowCounts)
 {

@@ -34,13 +34,16 @@ TEST(ComputeCpm, FinishToStartChain)
 
 TEST(ComputeCpm, RelationshipTypesAndLags)
 {
-    struct Case { RelType type; double a, b, lag; double es, ef; };
+    struct Case {
+        RelType type;
+        double a, b, lag;
+        double es, ef;
+    };
     const Case cases[] = {
-        {RelType::SS, 5, 3, 2, 2, 5},     // B starts 2 days after A starts
-        {RelType::FF, 5, 2, 0, 3, 5},     // B finishes with A
-        {RelType::SF, 3, 2, 0, 0, 2},     // A's start minus B's duration is before the data date: stays at 0
-        {RelType::SF, 3, 2, 4, 2, 4},
-        {RelType::FS, 5, 3, -2, 3, 6},    // a lead
+        {RelType::SS, 5, 3, 2, 2, 5}, // B starts 2 days after A starts
+        {RelType::FF, 5, 2, 0, 3, 5}, // B finishes with A
+        {RelType::SF, 3, 2, 0, 0, 2}, // A's start minus B's duration is before the data date: stays at 0
+        {RelType::SF, 3, 2, 4, 2, 4}, {RelType::FS, 5, 3, -2, 3, 6}, // a lead
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(value_of(c.type)) + " lag " + std::to_string(c.lag));
@@ -74,18 +77,15 @@ TEST(ComputeCpm, CompletedActivitiesSitAtZeroAndKeepTheirLags)
     EXPECT_EQ(result.critical_ids, (std::vector<std::string>{"B", "C"}));
 
     // Out-of-sequence progress: an open predecessor of a completed activity is behind it.
-    const Schedule backwards = ScheduleBuilder()
-                                   .data_date(2024, 1, 1)
-                                   .activity("open", 4)
-                                   .completed("done")
-                                   .link("open", "done")
-                                   .build();
+    const Schedule backwards =
+        ScheduleBuilder().data_date(2024, 1, 1).activity("open", 4).completed("done").link("open", "done").build();
     EXPECT_DOUBLE_EQ(*compute_cpm(backwards).activity.at("open").tf, -4.0);
 }
 
 TEST(ComputeCpm, AllCompletedFinishesOnTheDataDate)
 {
-    const Schedule schedule = ScheduleBuilder().data_date(2024, 1, 6).completed("A").completed("B").link("A", "B").build();
+    const Schedule schedule =
+        ScheduleBuilder().data_date(2024, 1, 6).completed("A").completed("B").link("A", "B").build();
     const CPMResult result = compute_cpm(schedule);
     EXPECT_DOUBLE_EQ(result.finish_offset, 0.0);
     EXPECT_TRUE(result.critical_ids.empty());
@@ -132,20 +132,20 @@ TEST(ComputeCpm, ConstraintRules)
     //   W(11)
     struct Case {
         ConstraintType type;
-        int offset;                    // working days after the data date (Monday 2024-01-01)
+        int offset; // working days after the data date (Monday 2024-01-01)
         double es, lf;
     };
     const Case cases[] = {
-        {ConstraintType::START_ON, 2, 2, 10},          // moves ES back to 2; late dates from logic only
+        {ConstraintType::START_ON, 2, 2, 10}, // moves ES back to 2; late dates from logic only
         {ConstraintType::MANDATORY_START, 8, 8, 10},
         {ConstraintType::START_ON_OR_AFTER, 8, 8, 10},
         {ConstraintType::START_ON_OR_AFTER, 3, 6, 10},
-        {ConstraintType::START_ON_OR_BEFORE, 5, 6, 7},    // LF = min(10, 5 + 2)
+        {ConstraintType::START_ON_OR_BEFORE, 5, 6, 7}, // LF = min(10, 5 + 2)
         {ConstraintType::FINISH_ON, 10, 8, 10},
         {ConstraintType::MANDATORY_FINISH, 9, 7, 9},
         {ConstraintType::FINISH_ON_OR_AFTER, 10, 8, 10},
         {ConstraintType::FINISH_ON_OR_BEFORE, 7, 6, 7},
-        {ConstraintType::AS_LATE_AS_POSSIBLE, 1, 6, 10},  // logged, never acts
+        {ConstraintType::AS_LATE_AS_POSSIBLE, 1, 6, 10}, // logged, never acts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(value_of(c.type)) + " at " + std::to_string(c.offset));
@@ -174,7 +174,7 @@ TEST(ComputeCpm, ConstraintDatesBeforeTheDataDateGiveNegativeOffsets)
     const Schedule schedule = ScheduleBuilder()
                                   .data_date(2024, 1, 8)
                                   .activity("A", 3)
-                                  .constraint(ConstraintType::FINISH_ON, day(2024, 1, 3))   // 3 working days back
+                                  .constraint(ConstraintType::FINISH_ON, day(2024, 1, 3)) // 3 working days back
                                   .build();
     const CPMResult result = compute_cpm(schedule);
     EXPECT_DOUBLE_EQ(result.activity.at("A").ef, -3.0);
@@ -200,11 +200,8 @@ TEST(ComputeCpm, ConstraintLogListsOpenConstrainedActivitiesOnly)
 
 TEST(ComputeCpm, WithoutADataDateConstraintsAreIgnoredAndNoDateIsGiven)
 {
-    const Schedule schedule = ScheduleBuilder()
-                                  .no_dates()
-                                  .activity("A", 4)
-                                  .constraint(ConstraintType::START_ON, day(2024, 1, 10))
-                                  .build();
+    const Schedule schedule =
+        ScheduleBuilder().no_dates().activity("A", 4).constraint(ConstraintType::START_ON, day(2024, 1, 10)).build();
     const CPMResult result = compute_cpm(schedule);
     EXPECT_DOUBLE_EQ(result.activity.at("A").es, 0.0);
     EXPECT_DOUBLE_EQ(result.finish_offset, 4.0);
@@ -222,11 +219,11 @@ TEST(ComputeCpm, GivenDurationsReplaceRemainingOnes)
                                   .link("A", "B")
                                   .link("B", "C")
                                   .build();
-    const StringMap<double> durations{{"A", 2.5}, {"C", 9.0}};   // a completed activity stays at 0
+    const StringMap<double> durations{{"A", 2.5}, {"C", 9.0}}; // a completed activity stays at 0
     const CPMResult result = compute_cpm(schedule, &durations, 0.0, false);
     EXPECT_DOUBLE_EQ(result.finish_offset, 5.5);
     EXPECT_FALSE(result.finish_date);
 }
 
-}  // namespace
-}  // namespace corvalith::risk
+} // namespace
+} // namespace corvalith::risk

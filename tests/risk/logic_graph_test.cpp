@@ -44,7 +44,7 @@ TEST(LogicGraph, LoopsAreRecordedOnceAndBroken)
                                   .build();
     const LogicGraph graph = build_logic_graph(schedule);
     EXPECT_EQ(graph.cycles, (std::vector<std::vector<std::string>>{{"A", "B"}, {"C"}}));
-    ASSERT_EQ(graph.edges.size(), 1U);                  // B -> A closed the loop listed from A and is gone
+    ASSERT_EQ(graph.edges.size(), 1U); // B -> A closed the loop listed from A and is gone
     EXPECT_EQ(graph.nodes[graph.edges[0].pred], "A");
     EXPECT_EQ(graph.topo_order.size(), 3U);
     const CPMResult result = compute_cpm(schedule);
@@ -79,5 +79,5 @@ TEST(LogicGraph, DenselyLoopedNetworksAreBoundedAndStillBroken)
     EXPECT_LE(finish, 14.0);
 }
 
-}  // namespace
-}  // namespace corvalith::risk
+} // namespace
+} // namespace corvalith::risk

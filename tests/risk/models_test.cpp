@@ -14,11 +14,16 @@ DateTime at(int y, int m, int d, int hh = 0, int mm = 0)
     return *DateTime::from_civil({y, m, d, hh, mm, 0});
 }
 
-}  // namespace
+} // namespace
 
 TEST(ActivitySimulate, OnlyOpenWorkWithRemainingDaysIsSampled)
 {
-    struct Case { TaskType type; TaskStatus status; double remaining; bool expected; };
+    struct Case {
+        TaskType type;
+        TaskStatus status;
+        double remaining;
+        bool expected;
+    };
     const Case cases[] = {
         {TaskType::LOE, TaskStatus::NOT_STARTED, 5.0, false},
         {TaskType::WBS_SUMMARY, TaskStatus::IN_PROGRESS, 5.0, false},

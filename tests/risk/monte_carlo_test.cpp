@@ -100,9 +100,11 @@ TEST(Samplers, BetaNormalAndGammaHaveTheirMoments)
     }
     EXPECT_NEAR(sum / n, 0.0, 0.01);
     EXPECT_NEAR(squares / n, 1.0, 0.01);
-    EXPECT_NEAR(static_cast<double>(beyond_two) / n, 0.0455, 0.0015);   // both tails past 2 sigma
+    EXPECT_NEAR(static_cast<double>(beyond_two) / n, 0.0455, 0.0015); // both tails past 2 sigma
 
-    struct Case { double alpha, beta; };
+    struct Case {
+        double alpha, beta;
+    };
     for (const Case c : {Case{1.0, 1.0}, Case{2.0, 5.0}, Case{4.6, 1.4}, Case{0.5, 0.8}, Case{0.001, 3.0}}) {
         SCOPED_TRACE(std::to_string(c.alpha) + ", " + std::to_string(c.beta));
         const BetaSampler sampler(c.alpha, c.beta);
@@ -124,9 +126,11 @@ TEST(Samplers, TheStripTableFollowsTheBetaDistribution)
 {
     Xoshiro256 rng(99, 3);
     const int n = 400000;
-    struct Case { double alpha, beta; };
-    for (const Case c : {Case{1.0, 1.0}, Case{1.0, 5.0}, Case{5.0, 1.0}, Case{1.6667, 4.3333}, Case{3.0, 3.0},
-                         Case{1.02, 4.98}}) {
+    struct Case {
+        double alpha, beta;
+    };
+    for (const Case c :
+         {Case{1.0, 1.0}, Case{1.0, 5.0}, Case{5.0, 1.0}, Case{1.6667, 4.3333}, Case{3.0, 3.0}, Case{1.02, 4.98}}) {
         SCOPED_TRACE(std::to_string(c.alpha) + ", " + std::to_string(c.beta));
         ASSERT_TRUE(BetaTable::serves(c.alpha, c.beta));
         const BetaTable table(c.alpha, c.beta);
@@ -169,12 +173,12 @@ TEST(Simulate, FixedEstimatesSampleExactlyAndFactorsVaryInHalfDays)
     for (const double d : row_of(fixed, "A"))
         ASSERT_EQ(d, 4.0);
     for (const double d : row_of(fixed, "B"))
-        ASSERT_EQ(d, 0.5);                              // 0.2 rounds to 0.0 and is raised to the minimum
+        ASSERT_EQ(d, 0.5); // 0.2 rounds to 0.0 and is raised to the minimum
 
     const SimulationResult scaled = simulate(schedule, estimates, seeded(2000, true), {}, keep());
     const std::vector<double> a = row_of(scaled, "A");
     std::set<double> values(a.begin(), a.end());
-    EXPECT_EQ(values, (std::set<double>{3.0, 3.5, 4.0, 4.5, 5.0}));   // 4 x [0.7, 1.3] in half days
+    EXPECT_EQ(values, (std::set<double>{3.0, 3.5, 4.0, 4.5, 5.0})); // 4 x [0.7, 1.3] in half days
 }
 
 TEST(Simulate, ProductivityFactorsAreUniformOnTheTradeRange)
@@ -201,7 +205,10 @@ TEST(Simulate, SampledDurationsHaveThePertMean)
     const Schedule schedule = ScheduleBuilder().data_date(2024, 1, 1).activity("A", 5).activity("B", 20).build();
     const std::vector<RiskEstimate> estimates{estimate("A", 2, 5, 14), estimate("B", 18, 20, 45)};
     const SimulationResult result = simulate(schedule, estimates, seeded(200000, false), {}, keep());
-    struct Case { const char* id; double o, m, p; };
+    struct Case {
+        const char* id;
+        double o, m, p;
+    };
     for (const Case c : {Case{"A", 2, 5, 14}, Case{"B", 18, 20, 45}}) {
         SCOPED_TRACE(c.id);
         const std::vector<double> row = row_of(result, c.id);
@@ -240,12 +247,12 @@ TEST(Simulate, RiskEventsDelayTheActivitiesTheyHit)
     const SimulationResult result = simulate(schedule, {}, config);
     std::set<double> extra;
     for (const double finish : result.finish_offsets) {
-        const double delay = finish - 8.0;             // R1 on A, and R3's 3 days on B half of the time
+        const double delay = finish - 8.0; // R1 on A, and R3's 3 days on B half of the time
         ASSERT_GE(delay, 2.0);
         ASSERT_LE(delay, 12.0);
         extra.insert(delay);
     }
-    EXPECT_GT(extra.size(), 100U);                      // R1's impact is drawn per iteration
+    EXPECT_GT(extra.size(), 100U); // R1's impact is drawn per iteration
 
     ASSERT_EQ(result.risk_stats.size(), 4U);
     const Doc& r1 = result.risk_stats[0];
@@ -278,7 +285,7 @@ TEST(Simulate, RiskDelaysCountInTheSampledDurations)
 {
     const Schedule schedule = ScheduleBuilder().data_date(2024, 1, 1).activity("A", 4).build();
     AnalysisConfig config = seeded(100, false);
-    config.risks = {make_risk("R", 1.0, 2, 2, 2, {"A", "A"})};   // listed twice: hit twice
+    config.risks = {make_risk("R", 1.0, 2, 2, 2, {"A", "A"})}; // listed twice: hit twice
     const SimulationResult result = simulate(schedule, {estimate("A", 4, 4, 4)}, config, {}, keep());
     for (const double d : row_of(result, "A"))
         ASSERT_EQ(d, 8.0);
@@ -349,7 +356,7 @@ TEST(Simulate, ASeededRunIsTheSameWhateverTheThreadsAndRuns)
 {
     const Schedule schedule = busy_schedule();
     const std::vector<RiskEstimate> estimates = busy_estimates();
-    const AnalysisConfig config = busy_config(1237);     // not a multiple of the tile: the last tile is partial
+    const AnalysisConfig config = busy_config(1237); // not a multiple of the tile: the last tile is partial
     SimulationOptions one;
     one.threads = 1;
     one.tile_iterations = 8;
@@ -361,7 +368,7 @@ TEST(Simulate, ASeededRunIsTheSameWhateverTheThreadsAndRuns)
     EXPECT_EQ(a.finish_offsets, b.finish_offsets);
     EXPECT_EQ(b.finish_offsets, c.finish_offsets);
     EXPECT_EQ(a.crit_counts, b.crit_counts);
-    EXPECT_EQ(a.ssi, b.ssi);                            // bit for bit: sums are added in block order
+    EXPECT_EQ(a.ssi, b.ssi); // bit for bit: sums are added in block order
     EXPECT_EQ(a.risk_stats, b.risk_stats);
     EXPECT_EQ(a.cycles.size(), 1U);
 
@@ -376,8 +383,8 @@ TEST(Simulate, WithoutVariabilityEveryIterationIsTheDeterministicSolve)
     std::vector<RiskEstimate> estimates;
     for (const auto& activity : schedule.activities)
         if (activity.simulate())
-            estimates.push_back(estimate(activity.task_id, activity.remaining_days, activity.remaining_days,
-                                         activity.remaining_days));
+            estimates.push_back(
+                estimate(activity.task_id, activity.remaining_days, activity.remaining_days, activity.remaining_days));
     SimulationOptions options;
     options.tile_iterations = 4;
     const SimulationResult result = simulate(schedule, estimates, seeded(30, false), {}, options);
@@ -395,8 +402,7 @@ TEST(Simulate, WithoutVariabilityEveryIterationIsTheDeterministicSolve)
 TEST(Simulate, SensitivityIsTheCorrelationOfDurationsWithTheFinish)
 {
     const Schedule schedule = busy_schedule();
-    const SimulationResult result =
-        simulate(schedule, busy_estimates(), busy_config(3000), {}, keep(2, 16));
+    const SimulationResult result = simulate(schedule, busy_estimates(), busy_config(3000), {}, keep(2, 16));
     const std::vector<double>& finish = result.finish_offsets;
     const double finish_mean = mean(finish);
     for (std::size_t r = 0; r < result.sim_task_ids.size(); ++r) {
@@ -413,16 +419,15 @@ TEST(Simulate, SensitivityIsTheCorrelationOfDurationsWithTheFinish)
         EXPECT_NEAR(result.ssi[r], expected, 1e-9);
     }
     const auto k = std::find(result.sim_task_ids.begin(), result.sim_task_ids.end(), "K");
-    EXPECT_NE(result.ssi[static_cast<std::size_t>(k - result.sim_task_ids.begin())], 0.0);   // R1 hits K
+    EXPECT_NE(result.ssi[static_cast<std::size_t>(k - result.sim_task_ids.begin())], 0.0); // R1 hits K
 }
 
 TEST(Simulate, ReportsItsStages)
 {
     const Schedule schedule = ScheduleBuilder().data_date(2024, 1, 1).activity("A", 4).build();
     std::vector<std::pair<std::string, double>> stages;
-    simulate(schedule, {estimate("A", 3, 4, 6)}, seeded(10000), [&](const std::string& text, double fraction) {
-        stages.emplace_back(text, fraction);
-    });
+    simulate(schedule, {estimate("A", 3, 4, 6)}, seeded(10000),
+             [&](const std::string& text, double fraction) { stages.emplace_back(text, fraction); });
     const std::vector<std::pair<std::string, double>> expected{
         {"Running 10,000 simulations...", 0.45}, {"Analyzing results...", 0.78}, {"Analyzing results...", 0.8}};
     EXPECT_EQ(stages, expected);
@@ -440,5 +445,5 @@ TEST(Simulate, RefusesWhatCannotBeSimulated)
     EXPECT_THROW(simulate(schedule, {}, config), UserError);
 }
 
-}  // namespace
-}  // namespace corvalith::risk
+} // namespace
+} // namespace corvalith::risk

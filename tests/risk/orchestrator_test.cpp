@@ -48,9 +48,8 @@ TEST(Analyze, ReportsEveryStageInOrder)
 {
     Schedule schedule = small_project();
     std::vector<std::pair<std::string, double>> stages;
-    analyze(schedule, seeded(10000), [&](const std::string& stage, double fraction) {
-        stages.emplace_back(stage, fraction);
-    });
+    analyze(schedule, seeded(10000),
+            [&](const std::string& stage, double fraction) { stages.emplace_back(stage, fraction); });
     const std::vector<std::pair<std::string, double>> expected{
         {"Detecting trades...", 0.15},           {"Generating risk estimates...", 0.3},
         {"Running 10,000 simulations...", 0.45}, {"Running 10,000 simulations...", 0.45},
@@ -64,7 +63,7 @@ TEST(Analyze, FillsTheResultFromTheStages)
     Schedule schedule = small_project();
     AnalysisConfig config = seeded(2000);
     config.project_name = "Plant 2";
-    config.client = "";                              // empty: the schedule's (empty) client stays
+    config.client = ""; // empty: the schedule's (empty) client stays
     config.prepared_by = "R. Planner";
     config.report_date = "2024-02-05";
     AnalysisOffsets offsets;
@@ -75,7 +74,7 @@ TEST(Analyze, FillsTheResultFromTheStages)
     ASSERT_TRUE(result.project.report_date);
     EXPECT_EQ(result.project.report_date->iso(), "2024-02-05T00:00:00");
     EXPECT_EQ(result.parse_summary["project_name"], "Plant");
-    EXPECT_EQ(schedule.activities[0].trade, "CIVIL");          // trades set in place
+    EXPECT_EQ(schedule.activities[0].trade, "CIVIL"); // trades set in place
     // The deterministic finish: 20 working days from Monday 2024-01-01 is Monday 2024-01-29.
     ASSERT_TRUE(result.baseline_finish);
     EXPECT_EQ(result.baseline_finish->iso(), "2024-01-29T00:00:00");
@@ -122,7 +121,7 @@ TEST(Analyze, WithoutDatesThereAreNoDatesButStillARating)
     EXPECT_TRUE(result.raw_finish_sample.empty());
     EXPECT_TRUE(result.charts.empty());
     EXPECT_FALSE(result.risk_rating.empty());
-    ASSERT_TRUE(result.baseline_finish);                      // the scheduled finish stays
+    ASSERT_TRUE(result.baseline_finish); // the scheduled finish stays
     EXPECT_EQ(result.baseline_finish->iso(), "2024-01-26T00:00:00");
 }
 
@@ -143,7 +142,8 @@ TEST(Analyze, OneSeedGivesTheSameDocumentOnOneThreadAndOnTwo)
     two.threads = 2;
     Schedule first = small_project();
     Schedule second = small_project();
-    EXPECT_EQ(dump_json(analyze(first, config, {}, one).to_dict()), dump_json(analyze(second, config, {}, two).to_dict()));
+    EXPECT_EQ(dump_json(analyze(first, config, {}, one).to_dict()),
+              dump_json(analyze(second, config, {}, two).to_dict()));
 }
 
 // Every real export runs a full analysis of 10,000 iterations.
@@ -183,5 +183,5 @@ TEST(Analyze, EveryRealScheduleRunsTenThousandIterations)
     EXPECT_GE(files, 10);
 }
 
-}  // namespace
-}  // namespace corvalith::risk
+} // namespace
+} // namespace corvalith::risk

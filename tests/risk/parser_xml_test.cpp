@@ -149,7 +149,7 @@ std::string describe(const Schedule& s)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ParseXml, NamespacesAndPrefixesMakeNoDifference)
 {
@@ -170,7 +170,7 @@ TEST(ParseXml, BuildsTheSameModelAsTheXerBuilder)
 
     const Calendar& standard = s.calendars.at("C8");
     EXPECT_EQ(standard.work_weekdays, (std::set<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(standard.holidays, (std::set<Date>{day(2024, 1, 1), day(2024, 1, 6)}));   // work times or not
+    EXPECT_EQ(standard.holidays, (std::set<Date>{day(2024, 1, 1), day(2024, 1, 6)})); // work times or not
     EXPECT_TRUE(standard.workdays_exceptions.empty());
     EXPECT_EQ(standard.pattern, "5x8");
     const Calendar& ten = s.calendars.at("C10");
@@ -191,10 +191,10 @@ TEST(ParseXml, BuildsTheSameModelAsTheXerBuilder)
     ASSERT_EQ(s.activities.size(), 3u);
     const Activity& a1 = s.activities[0];
     EXPECT_EQ(a1.status, TaskStatus::IN_PROGRESS);
-    EXPECT_DOUBLE_EQ(a1.remaining_days, 10.0);           // no remaining hours: the planned duration
+    EXPECT_DOUBLE_EQ(a1.remaining_days, 10.0); // no remaining hours: the planned duration
     EXPECT_EQ(a1.total_float_days, -2.0);
     EXPECT_EQ(a1.constraint_type, ConstraintType::MANDATORY_FINISH);
-    EXPECT_EQ(a1.constraint_date->iso(), "2024-03-04T07:00:00");   // the zone is dropped
+    EXPECT_EQ(a1.constraint_date->iso(), "2024-03-04T07:00:00"); // the zone is dropped
     EXPECT_EQ(a1.act_start_date->iso(), "2024-01-02T08:00:00");
     EXPECT_EQ(a1.early_start_date->iso(), "2024-01-08T08:00:00");
     EXPECT_EQ(a1.wbs_id, "W1");
@@ -205,7 +205,7 @@ TEST(ParseXml, BuildsTheSameModelAsTheXerBuilder)
     const Activity& a2 = s.activities[1];
     EXPECT_EQ(a2.task_type, TaskType::MILESTONE);
     EXPECT_EQ(a2.status, TaskStatus::COMPLETED);
-    EXPECT_DOUBLE_EQ(a2.duration_days, 2.0);             // OriginalDuration on the 10-hour calendar
+    EXPECT_DOUBLE_EQ(a2.duration_days, 2.0); // OriginalDuration on the 10-hour calendar
     EXPECT_DOUBLE_EQ(a2.remaining_days, 0.0);
     EXPECT_FALSE(a2.constraint_type.has_value());
 
@@ -214,20 +214,21 @@ TEST(ParseXml, BuildsTheSameModelAsTheXerBuilder)
     EXPECT_DOUBLE_EQ(a3.remaining_days, 3.6);
     EXPECT_EQ(a3.resource_names, (std::vector<std::string>{"ELEC", "Pipefitters"}));
 
-    ASSERT_EQ(s.relationships.size(), 3u);               // "Finish-Start" and the one without predecessor skipped
+    ASSERT_EQ(s.relationships.size(), 3u); // "Finish-Start" and the one without predecessor skipped
     EXPECT_EQ(s.relationships[0].rel_type, RelType::FS);
-    EXPECT_DOUBLE_EQ(s.relationships[0].lag_days, 1.6);  // successor on the 10-hour calendar
+    EXPECT_DOUBLE_EQ(s.relationships[0].lag_days, 1.6); // successor on the 10-hour calendar
     EXPECT_EQ(s.relationships[1].rel_type, RelType::SS);
     EXPECT_DOUBLE_EQ(s.relationships[1].lag_days, 0.8);
     EXPECT_EQ(s.relationships[2].rel_type, RelType::SF);
-    EXPECT_DOUBLE_EQ(s.relationships[2].lag_days, 1.5);  // unknown successor: the default calendar's 8 hours
+    EXPECT_DOUBLE_EQ(s.relationships[2].lag_days, 1.5); // unknown successor: the default calendar's 8 hours
     EXPECT_EQ(s.warnings, (std::vector<std::string>{"Only 3 activities parsed -- possible parse error.",
                                                     "1 relationship(s) reference activities not in the file."}));
 }
 
 TEST(ParseXml, WithoutProjectTheHeaderIsEmpty)
 {
-    const Schedule s = parse_xml("<APIBusinessObjects><Activity><ObjectId>1</ObjectId></Activity></APIBusinessObjects>");
+    const Schedule s =
+        parse_xml("<APIBusinessObjects><Activity><ObjectId>1</ObjectId></Activity></APIBusinessObjects>");
     EXPECT_EQ(s.project.name, "");
     EXPECT_EQ(s.activities.size(), 1u);
     EXPECT_DOUBLE_EQ(s.activities[0].hours_per_day, 8.0);
@@ -250,7 +251,10 @@ TEST(ParseXml, MalformedXmlFails)
 
 TEST(ParseXmlDate, ShortFormsZonesAndGarbage)
 {
-    struct Case { const char* text; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
         {"2024-03-04T07:00:00-05:00", "2024-03-04T07:00:00"},
         {"2024-03-04T07:00:00.123", "2024-03-04T07:00:00"},
@@ -275,7 +279,11 @@ TEST(ParseXmlDate, ShortFormsZonesAndGarbage)
 
 TEST(ParseXml, RealExportsBuild)
 {
-    struct Case { const char* file; std::size_t activities; const char* data_date; };
+    struct Case {
+        const char* file;
+        std::size_t activities;
+        const char* data_date;
+    };
     const Case cases[] = {
         {"mpxj-percent-complete-8.4.pmxml", 12, "2015-02-24T00:00:00"},
         {"mpxj-resource-rates-test.xml", 1, nullptr},

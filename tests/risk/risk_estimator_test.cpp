@@ -19,25 +19,29 @@ Activity with_trade(std::string id, const char* trade, double remaining)
     return activity;
 }
 
-}  // namespace
+} // namespace
 
 TEST(EstimateActivity, TradeFactorsAndRiskLevel)
 {
-    struct Case { const char* trade; double remaining; const char* level; double o, m, p, mean, std; };
+    struct Case {
+        const char* trade;
+        double remaining;
+        const char* level;
+        double o, m, p, mean, std;
+    };
     const Case cases[] = {
         {"CIVIL", 10.0, "standard", 8.0, 10.0, 20.0, 11.3333, 2.0},
-        {"PIPING", 0.5, "standard", 0.375, 0.5, 3.0, 0.8958, 0.4375},     // P raised from 1.125 to 3.0
+        {"PIPING", 0.5, "standard", 0.375, 0.5, 3.0, 0.8958, 0.4375}, // P raised from 1.125 to 3.0
         {"INSULATION", 10.0, "conservative", 8.5, 10.0, 13.6, 10.35, 0.85},
         {"PIPING", 10.0, "aggressive", 7.5, 10.0, 25.875, 12.2292, 3.0625},
-        {nullptr, 4.0, "standard", 3.4, 4.0, 7.0, 4.4, 0.6},               // no trade: DEFAULT
+        {nullptr, 4.0, "standard", 3.4, 4.0, 7.0, 4.4, 0.6}, // no trade: DEFAULT
         {"NOT_A_TRADE", 4.0, "standard", 3.4, 4.0, 7.0, 4.4, 0.6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.trade ? c.trade : "none") << " " << c.remaining << " " << c.level);
         AnalysisConfig config;
         config.risk_modifier = c.level;
-        const RiskEstimate e =
-            estimate_activity(with_trade("A", c.trade, c.remaining), config.pessimistic_modifier());
+        const RiskEstimate e = estimate_activity(with_trade("A", c.trade, c.remaining), config.pessimistic_modifier());
         EXPECT_DOUBLE_EQ(e.optimistic, c.o);
         EXPECT_DOUBLE_EQ(e.most_likely, c.m);
         EXPECT_DOUBLE_EQ(e.pessimistic, c.p);
@@ -59,7 +63,7 @@ TEST(EffectiveFactors, OverridesKeepTheOrderingOfThreePoints)
     const FactorTable table = effective_factors(config);
     EXPECT_DOUBLE_EQ(table.at("CIVIL").optimistic, 1.2);
     EXPECT_DOUBLE_EQ(table.at("PIPING").optimistic, 0.5);
-    EXPECT_DOUBLE_EQ(table.at("PIPING").pessimistic, 2.25);   // unreadable value ignored
+    EXPECT_DOUBLE_EQ(table.at("PIPING").pessimistic, 2.25); // unreadable value ignored
     EXPECT_DOUBLE_EQ(table.at("PAINTING").pessimistic, 1.6);
     EXPECT_FALSE(table.contains("MARS"));
     EXPECT_EQ(table.size(), 12u);
@@ -73,7 +77,10 @@ TEST(EffectiveFactors, OverridesKeepTheOrderingOfThreePoints)
 
 TEST(EstimateFromOverride, MissingValuesFallBack)
 {
-    struct Case { const char* record; double o, m, p; };
+    struct Case {
+        const char* record;
+        double o, m, p;
+    };
     const Case cases[] = {
         {R"({"pessimistic": 40})", 12.0, 12.0, 40.0},
         {R"({"optimistic": 5, "most_likely": 0, "pessimistic": 20})", 5.0, 12.0, 20.0},
@@ -90,8 +97,8 @@ TEST(EstimateFromOverride, MissingValuesFallBack)
         EXPECT_EQ(e.trade, "PIPING");
     }
     // No short-task floor for hand-entered numbers.
-    EXPECT_DOUBLE_EQ(estimate_from_override(with_trade("A", "PIPING", 0.5), Doc::object({{"optimistic", 0.25}}))
-                         .pessimistic, 0.5);
+    EXPECT_DOUBLE_EQ(
+        estimate_from_override(with_trade("A", "PIPING", 0.5), Doc::object({{"optimistic", 0.25}})).pessimistic, 0.5);
     EXPECT_THROW(estimate_from_override(with_trade("A", "PIPING", 3.0), Doc::parse(R"({"pessimistic": "ten"})")),
                  UserError);
 }
@@ -113,7 +120,7 @@ TEST(GenerateEstimates, SimulatedActivitiesOnlyWithOverridesWhereGiven)
     const auto estimates = generate_estimates(schedule, config);
     ASSERT_EQ(estimates.size(), 2u);
     EXPECT_EQ(estimates[0].task_id, "A");
-    EXPECT_DOUBLE_EQ(estimates[0].pessimistic, 34.5);             // 10 x 3.0 x 1.15: the empty override is ignored
+    EXPECT_DOUBLE_EQ(estimates[0].pessimistic, 34.5); // 10 x 3.0 x 1.15: the empty override is ignored
     EXPECT_EQ(estimates[1].task_id, "B");
     EXPECT_DOUBLE_EQ(estimates[1].pessimistic, 40.0);
     EXPECT_EQ(estimates[1].risk_note, "user estimate");

@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RiskInputs : public ::testing::Test {
+class RiskInputs : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -38,7 +39,7 @@ protected:
 TEST_F(RiskInputs, EveryMemberReachesTheConfiguration)
 {
     AnalysisConfig config;
-    config.risks.emplace_back(Doc{{"id", "R0"}});   // already in the register: the sidecar's entries join it
+    config.risks.emplace_back(Doc{{"id", "R0"}}); // already in the register: the sidecar's entries join it
     load_risk_inputs(write(R"({
         "activity_estimates": {"A1": {"optimistic": 2, "most_likely": 3, "pessimistic": 5}},
         "correlation_groups": {"pour": ["A1", 7, "A2"], "odd": "A3"},
@@ -48,8 +49,8 @@ TEST_F(RiskInputs, EveryMemberReachesTheConfiguration)
     EXPECT_EQ(config.activity_estimates,
               Doc::parse(R"({"A1": {"optimistic": 2, "most_likely": 3, "pessimistic": 5}})"));
     ASSERT_EQ(config.correlation_groups.size(), 2u);
-    EXPECT_EQ(*config.correlation_groups.find("pour"), (std::vector<std::string>{"A1", "A2"}));   // 7 is no key
-    EXPECT_TRUE(config.correlation_groups.find("odd")->empty());                                  // not a list
+    EXPECT_EQ(*config.correlation_groups.find("pour"), (std::vector<std::string>{"A1", "A2"})); // 7 is no key
+    EXPECT_TRUE(config.correlation_groups.find("odd")->empty());                                // not a list
     std::vector<std::string> ids;
     for (const RiskEntry& entry : config.risks)
         ids.push_back(std::get<Doc>(entry)["id"].get<std::string>());
@@ -69,7 +70,10 @@ TEST_F(RiskInputs, MissingOrMisshapenMembersLeaveTheConfigurationAlone)
 
 TEST_F(RiskInputs, AnUnreadableSidecarFailsNamingTheFile)
 {
-    struct Case { const char* text; std::string message_start; };
+    struct Case {
+        const char* text;
+        std::string message_start;
+    };
     const std::string path = (_folder / "schedule.xer.mc.json").string();
     const Case cases[] = {
         {"{\"risks\": [", "Could not read Monte Carlo inputs " + path + ": [json.exception.parse_error"},
@@ -89,5 +93,5 @@ TEST_F(RiskInputs, AnUnreadableSidecarFailsNamingTheFile)
     EXPECT_THROW(load_risk_inputs(_folder / "missing.mc.json", config), UserError);
 }
 
-}  // namespace
-}  // namespace corvalith::risk
+} // namespace
+} // namespace corvalith::risk

@@ -30,7 +30,9 @@ RiskEstimate fixed_estimate(const std::string& task_id, double days)
 TEST(Percentiles, InterpolateLinearlyBetweenClosestRanks)
 {
     const std::vector<double> eleven{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
-    struct Case { double p, expected; };
+    struct Case {
+        double p, expected;
+    };
     for (const Case c : {Case{50, 6}, Case{95, 11}, Case{10, 2}, Case{0, 1}, Case{100, 12}, Case{33, 4.3}}) {
         SCOPED_TRACE(c.p);
         EXPECT_DOUBLE_EQ(percentile_of_sorted(eleven, c.p), c.expected);
@@ -41,10 +43,14 @@ TEST(Percentiles, InterpolateLinearlyBetweenClosestRanks)
 
 TEST(RiskRating, FollowsExposureAndNegativeFloat)
 {
-    struct Case { std::int64_t exposure; bool negative; const char* rating; };
-    const Case cases[] = {{-4, false, "LOW"},  {5, false, "LOW"},     {6, false, "MEDIUM"}, {15, false, "MEDIUM"},
-                          {16, false, "HIGH"}, {30, false, "HIGH"},   {31, false, "CRITICAL"},
-                          {0, true, "HIGH"},   {11, true, "HIGH"},    {30, true, "CRITICAL"}, {90, true, "CRITICAL"}};
+    struct Case {
+        std::int64_t exposure;
+        bool negative;
+        const char* rating;
+    };
+    const Case cases[] = {{-4, false, "LOW"},  {5, false, "LOW"},      {6, false, "MEDIUM"},    {15, false, "MEDIUM"},
+                          {16, false, "HIGH"}, {30, false, "HIGH"},    {31, false, "CRITICAL"}, {0, true, "HIGH"},
+                          {11, true, "HIGH"},  {30, true, "CRITICAL"}, {90, true, "CRITICAL"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.exposure) + (c.negative ? " with negative float" : ""));
         EXPECT_EQ(risk_rating_for(c.exposure, c.negative), c.rating);
@@ -81,16 +87,16 @@ TEST(ComputeStatistics, DatesExposureAndCriticality)
     EXPECT_EQ(stats.baseline_finish->iso(), "2024-03-01T00:00:00");
     EXPECT_EQ(stats.p_dates["P80"], "2024-03-12T00:00:00");
     EXPECT_EQ(stats.p_dates["P50"], "2024-02-26T00:00:00");
-    EXPECT_NEAR(stats.p_offsets["P70"].get<double>(), 43.3, 1e-9);    // h = 6999.3: 0.3 of the way to 51
+    EXPECT_NEAR(stats.p_offsets["P70"].get<double>(), 43.3, 1e-9); // h = 6999.3: 0.3 of the way to 51
     EXPECT_EQ(stats.risk_exposure_days, 11);
     EXPECT_EQ(stats.risk_rating, "MEDIUM");
-    EXPECT_EQ(stats.mean_finish, "2024-02-29T00:00:00");      // 43.3 rounds to 43 working days
-    EXPECT_DOUBLE_EQ(stats.std_finish_days, 5.0);            // 11 * sqrt(0.21) = 5.04
+    EXPECT_EQ(stats.mean_finish, "2024-02-29T00:00:00"); // 43.3 rounds to 43 working days
+    EXPECT_DOUBLE_EQ(stats.std_finish_days, 5.0);        // 11 * sqrt(0.21) = 5.04
     // 100 x 0.2345 is stored just below 23.45.
     EXPECT_DOUBLE_EQ(stats.activity_stats[0]["ci_pct"].get<double>(), 23.4);
     EXPECT_EQ(stats.activity_stats[1]["ci_pct"], 100.0);
     EXPECT_EQ(stats.top_by_ci[0]["task_id"], "B");
-    EXPECT_EQ(stats.activity_stats[0]["ssi"], 0.0);          // fixed durations never vary
+    EXPECT_EQ(stats.activity_stats[0]["ssi"], 0.0); // fixed durations never vary
     EXPECT_EQ(stats.critical_baseline_count, 2);
     EXPECT_EQ(stats.trade_breakdown.dump(), R"({"CIVIL":50.0,"PIPING":50.0})");
     EXPECT_EQ(stats.activity_stats[0].dump(),
@@ -137,9 +143,8 @@ TEST(ComputeStatistics, FloatSummaryOfTheDeterministicSolve)
                                   .build();
     const AnalysisConfig config = seeded(10);
     const RiskStatistics stats = compute_statistics(schedule, simulate(schedule, {}, config), {}, config);
-    EXPECT_EQ(stats.float_summary.dump(),
-              R"({"mean_float_days":3.2,"median_float_days":3.0,"pct_float_under_5d":50.0,)"
-              R"("pct_negative_float":0.0,"min_float_days":0.0})");
+    EXPECT_EQ(stats.float_summary.dump(), R"({"mean_float_days":3.2,"median_float_days":3.0,"pct_float_under_5d":50.0,)"
+                                          R"("pct_negative_float":0.0,"min_float_days":0.0})");
     EXPECT_TRUE(stats.activity_stats[4]["baseline_float"].is_null());
 }
 
@@ -157,13 +162,18 @@ TEST(HealthFlags, OpenEndsConstraintsNegativeFloatAndLoops)
          base().activity("A", 2).activity("B", 2).activity("C", 2).link("A", "B").link("A", "C").build(),
          {"2 activities have no successor (open ends / dangling logic)."}},
         {"milestones and completed activities do not count",
-         base().activity("A", 2).activity("B", 2).milestone("M").completed("done").link("A", "B").build(), {}},
-        {"a tie to an unknown activity counts",                   // ghost -> A gives A a predecessor
+         base().activity("A", 2).activity("B", 2).milestone("M").completed("done").link("A", "B").build(),
+         {}},
+        {"a tie to an unknown activity counts", // ghost -> A gives A a predecessor
          base().activity("A", 2).activity("B", 2).activity("C", 2).link("ghost", "A").link("B", "C").build(),
          {"2 activities have no successor (open ends / dangling logic)."}},
         {"negative float rounds half to even",
-         base().activity("A", 2).activity("B", 1.5)
-             .constraint(ConstraintType::FINISH_ON_OR_BEFORE, testing::day(2024, 1, 8)).link("A", "B").build(),
+         base()
+             .activity("A", 2)
+             .activity("B", 1.5)
+             .constraint(ConstraintType::FINISH_ON_OR_BEFORE, testing::day(2024, 1, 8))
+             .link("A", "B")
+             .build(),
          {"1 hard/soft date constraints in active scope -- constraints can mask true float.",
           "2 activities carry negative float (worst -4 days) -- the schedule is already behind an internal deadline."}},
         {"a loop",
@@ -173,8 +183,7 @@ TEST(HealthFlags, OpenEndsConstraintsNegativeFloatAndLoops)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const AnalysisConfig config = seeded(5);
-        EXPECT_EQ(compute_statistics(c.schedule, simulate(c.schedule, {}, config), {}, config).health_flags,
-                  c.flags);
+        EXPECT_EQ(compute_statistics(c.schedule, simulate(c.schedule, {}, config), {}, config).health_flags, c.flags);
     }
 }
 
@@ -183,7 +192,7 @@ TEST(ComputeStatistics, TopListsKeepTwentyInActivityOrderOnTies)
     ScheduleBuilder builder;
     builder.data_date(2024, 1, 1);
     for (int i = 0; i < 25; ++i)
-        builder.activity("T" + std::to_string(i), 1 + i % 2);     // parallel: the 2-day ones are critical
+        builder.activity("T" + std::to_string(i), 1 + i % 2); // parallel: the 2-day ones are critical
     const Schedule schedule = builder.build();
     const AnalysisConfig config = seeded(20);
     const RiskStatistics stats = compute_statistics(schedule, simulate(schedule, {}, config), {}, config);
@@ -195,5 +204,5 @@ TEST(ComputeStatistics, TopListsKeepTwentyInActivityOrderOnTies)
     EXPECT_EQ(stats.activity_stats.size(), 25U);
 }
 
-}  // namespace
-}  // namespace corvalith::risk
+} // namespace
+} // namespace corvalith::risk

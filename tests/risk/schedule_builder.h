@@ -16,7 +16,8 @@ inline DateTime day(int year, int month, int d)
     return DateTime::at_midnight(*Date::from_ymd(year, month, d));
 }
 
-class ScheduleBuilder {
+class ScheduleBuilder
+{
 public:
     ScheduleBuilder()
     {
@@ -46,8 +47,8 @@ public:
         return *this;
     }
 
-    ScheduleBuilder& activity(const std::string& id, double remaining_days,
-                              TaskStatus status = TaskStatus::NOT_STARTED, TaskType type = TaskType::TASK)
+    ScheduleBuilder& activity(const std::string& id, double remaining_days, TaskStatus status = TaskStatus::NOT_STARTED,
+                              TaskType type = TaskType::TASK)
     {
         Activity activity;
         activity.task_id = id;
@@ -99,4 +100,4 @@ private:
     Schedule _schedule;
 };
 
-}  // namespace corvalith::risk::testing
+} // namespace corvalith::risk::testing

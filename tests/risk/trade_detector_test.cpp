@@ -20,11 +20,15 @@ Activity named(std::string name, std::vector<std::pair<std::string, std::string>
     return activity;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ClassifyName, KeywordOrderDecides)
 {
-    struct Case { const char* name; const char* trade; const char* keyword; };
+    struct Case {
+        const char* name;
+        const char* trade;
+        const char* keyword;
+    };
     const Case cases[] = {
         {"Deliver transformer T-1", "PROCUREMENT", "deliver"},
         {"Install and deliver transformer", "ELECTRICAL", "transformer"},
@@ -40,7 +44,7 @@ TEST(ClassifyName, KeywordOrderDecides)
         {"Flush system", "COMMISSIONING", "flush"},
         {"AWARD contract for paving", "PROCUREMENT", "award contract"},
         {"Award subcontract", "PROCUREMENT", "award subcontract"},
-        {"Hydro test, award later", "PIPING", "hydro"},          // a field verb blocks "award "
+        {"Hydro test, award later", "PIPING", "hydro"}, // a field verb blocks "award "
         {"Mobilization", "PROCUREMENT", "mobilization"},
         {"Review drawings", "DEFAULT", ""},
         {"", "DEFAULT", ""},
@@ -55,11 +59,17 @@ TEST(ClassifyName, KeywordOrderDecides)
 
 TEST(TradeOfValue, FirstTokenInTableOrder)
 {
-    struct Case { const char* value; const char* trade; };
-    const Case cases[] = {{"E&I Crew", "INSTRUMENTATION"}, {"Pipefitters", "PIPING"},
-                          {"Electrical/Instrument", "INSTRUMENTATION"},   // "INSTRUMENT" stands before "ELEC"
-                          {"Underground piping", "CIVIL_UNDERGROUND"},   {"coatings", "PAINTING"},
-                          {"Start-Up team", "COMMISSIONING"},            {"Labourer", ""},
+    struct Case {
+        const char* value;
+        const char* trade;
+    };
+    const Case cases[] = {{"E&I Crew", "INSTRUMENTATION"},
+                          {"Pipefitters", "PIPING"},
+                          {"Electrical/Instrument", "INSTRUMENTATION"}, // "INSTRUMENT" stands before "ELEC"
+                          {"Underground piping", "CIVIL_UNDERGROUND"},
+                          {"coatings", "PAINTING"},
+                          {"Start-Up team", "COMMISSIONING"},
+                          {"Labourer", ""},
                           {"", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -69,7 +79,13 @@ TEST(TradeOfValue, FirstTokenInTableOrder)
 
 TEST(ClassifyActivity, CascadeAndSources)
 {
-    struct Case { Activity activity; bool use_codes; const char* resource_trade; const char* trade; const char* source; };
+    struct Case {
+        Activity activity;
+        bool use_codes;
+        const char* resource_trade;
+        const char* trade;
+        const char* source;
+    };
     const Case cases[] = {
         {named("Deliver transformer T-1", {{"Trade", "Electrical"}}), true, "", "PROCUREMENT",
          "activity name [deliver] (risk-type)"},
@@ -113,7 +129,7 @@ TEST(DetectTrades, GenericResourcesAreSkippedStrictlyAboveTheShare)
     detect_trades(schedule, config);
     EXPECT_EQ(schedule.activities[0].trade, "PIPING");
     EXPECT_EQ(schedule.activities[0].trade_source, "resource: Pipefitters");
-    EXPECT_EQ(schedule.activities[4].trade, "DEFAULT");          // only the generic resource
+    EXPECT_EQ(schedule.activities[4].trade, "DEFAULT"); // only the generic resource
     EXPECT_EQ(schedule.activities[4].trade_source, "activity name");
 
     config.use_resources = false;
@@ -124,8 +140,12 @@ TEST(DetectTrades, GenericResourcesAreSkippedStrictlyAboveTheShare)
 TEST(DetectTrades, BreakdownsCountTradesAndSources)
 {
     Schedule schedule;
-    schedule.activities = {named("Pour slab"), named("Pipe spool"), named("Pour footing"), named("Weld pipe"),
-                           named("Misc"), named("Install panel", {{"Discipline", "Electrical"}}),
+    schedule.activities = {named("Pour slab"),
+                           named("Pipe spool"),
+                           named("Pour footing"),
+                           named("Weld pipe"),
+                           named("Misc"),
+                           named("Install panel", {{"Discipline", "Electrical"}}),
                            named("Set piping", {}, {"Pipefitters"})};
     schedule.activities[1].status = TaskStatus::COMPLETED;
     schedule.activities[4].task_type = TaskType::MILESTONE;

@@ -41,22 +41,26 @@ std::int64_t stepped_workdays(Date from, Date to, const Calendar& calendar)
 TEST(Workdays, AddRoundsHalfToEvenAndCountsWorkingDays)
 {
     Calendar calendar = five_day();
-    calendar.holidays.insert(*Date::from_ymd(2024, 1, 15));       // a Monday
-    calendar.workdays_exceptions.insert(*Date::from_ymd(2024, 1, 20));   // a Saturday that works
-    struct Case { DateTime start; double n; DateTime expected; };
+    calendar.holidays.insert(*Date::from_ymd(2024, 1, 15));            // a Monday
+    calendar.workdays_exceptions.insert(*Date::from_ymd(2024, 1, 20)); // a Saturday that works
+    struct Case {
+        DateTime start;
+        double n;
+        DateTime expected;
+    };
     const Case cases[] = {
-        {day(2024, 1, 1), 8.0, day(2024, 1, 11)},      // Monday + 8 working days is Thursday of week two
-        {day(2024, 1, 1), 0.5, day(2024, 1, 1)},       // 0.5 rounds to 0
-        {day(2024, 1, 1), 1.5, day(2024, 1, 3)},       // 1.5 rounds to 2
-        {day(2024, 1, 1), 2.5, day(2024, 1, 3)},       // 2.5 rounds to 2
+        {day(2024, 1, 1), 8.0, day(2024, 1, 11)}, // Monday + 8 working days is Thursday of week two
+        {day(2024, 1, 1), 0.5, day(2024, 1, 1)},  // 0.5 rounds to 0
+        {day(2024, 1, 1), 1.5, day(2024, 1, 3)},  // 1.5 rounds to 2
+        {day(2024, 1, 1), 2.5, day(2024, 1, 3)},  // 2.5 rounds to 2
         {day(2024, 1, 1), 2.51, day(2024, 1, 4)},
-        {day(2024, 1, 6), 0.0, day(2024, 1, 6)},       // 0 keeps a Saturday start
+        {day(2024, 1, 6), 0.0, day(2024, 1, 6)}, // 0 keeps a Saturday start
         {day(2024, 1, 6), 1.0, day(2024, 1, 8)},
-        {day(2024, 1, 12), 1.0, day(2024, 1, 16)},     // skips the weekend and the Monday holiday
-        {day(2024, 1, 19), 1.0, day(2024, 1, 20)},     // the working Saturday
+        {day(2024, 1, 12), 1.0, day(2024, 1, 16)}, // skips the weekend and the Monday holiday
+        {day(2024, 1, 19), 1.0, day(2024, 1, 20)}, // the working Saturday
         {day(2024, 1, 8), -5.0, day(2024, 1, 1)},
         {day(2024, 1, 8), -0.4, day(2024, 1, 8)},
-        {DateTime{day(2024, 1, 1).seconds + 8 * 3600}, 1.0, day(2024, 1, 2)},   // midnight of the day reached
+        {DateTime{day(2024, 1, 1).seconds + 8 * 3600}, 1.0, day(2024, 1, 2)}, // midnight of the day reached
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start.iso() + " + " + std::to_string(c.n));
@@ -78,7 +82,7 @@ TEST(Workdays, BetweenIsSignedAndMatchesDayByDayCounting)
     for (const auto& [y, m, d] : {std::tuple{2024, 1, 1}, {2024, 1, 5}, {2024, 2, 14}, {2024, 3, 31}})
         odd.holidays.insert(*Date::from_ymd(y, m, d));
     odd.workdays_exceptions.insert(*Date::from_ymd(2024, 2, 14));
-    odd.workdays_exceptions.insert(*Date::from_ymd(2024, 2, 16));   // a Friday, not in the week pattern
+    odd.workdays_exceptions.insert(*Date::from_ymd(2024, 2, 16)); // a Friday, not in the week pattern
     const Date origin = *Date::from_ymd(2024, 1, 3);
     for (int span = -40; span <= 120; span += 7) {
         const Date other = origin.plus_days(span);
@@ -111,7 +115,7 @@ TEST(PrimaryCalendar, MostUsedExistingCalendarThenProjectDefaultThenFallback)
 
     for (auto& activity : schedule.activities)
         activity.clndr_id.reset();
-    EXPECT_EQ(primary_calendar(schedule).clndr_id, "C1");   // the project default
+    EXPECT_EQ(primary_calendar(schedule).clndr_id, "C1"); // the project default
     schedule.project.default_clndr_id = "GONE";
     const Calendar fallback = primary_calendar(schedule);
     EXPECT_EQ(fallback.clndr_id, "_default");
@@ -119,5 +123,5 @@ TEST(PrimaryCalendar, MostUsedExistingCalendarThenProjectDefaultThenFallback)
     EXPECT_EQ(fallback.work_weekdays, (std::set<int>{0, 1, 2, 3, 4}));
 }
 
-}  // namespace
-}  // namespace corvalith::risk
+} // namespace
+} // namespace corvalith::risk

@@ -17,7 +17,8 @@ using namespace corvalith::risk;
 namespace {
 
 // Writes XER text table by table: table("TASK", {"task_id", ...}).row({"1", ...}).
-class XerText {
+class XerText
+{
 public:
     XerText() { _text = "ERMHDR\t19.12\t2024-01-01\tProject\tadmin\n"; }
     XerText& table(const std::string& name, const std::vector<std::string>& fields)
@@ -52,25 +53,40 @@ const std::string STANDARD_WEEK =
     "())))(0||4()((0||0(f|16:00|s|08:00)())))(0||5()((0||0(f|16:00|s|08:00)())))(0||6()((0||0(f|16:00|s|08:00)())))"
     "(0||7()())))";
 
-const std::vector<std::string> TASK_FIELDS{"task_id", "task_code", "task_name", "clndr_id", "task_type",
-                                           "status_code", "target_drtn_hr_cnt", "remain_drtn_hr_cnt",
-                                           "total_float_hr_cnt", "cstr_type", "cstr_date", "rsrc_id"};
+const std::vector<std::string> TASK_FIELDS{"task_id",
+                                           "task_code",
+                                           "task_name",
+                                           "clndr_id",
+                                           "task_type",
+                                           "status_code",
+                                           "target_drtn_hr_cnt",
+                                           "remain_drtn_hr_cnt",
+                                           "total_float_hr_cnt",
+                                           "cstr_type",
+                                           "cstr_date",
+                                           "rsrc_id"};
 
-}  // namespace
+} // namespace
 
 TEST(DetectFormat, NameThenLeadingBytesThenTableLine)
 {
     const std::string padding(600, 'x');
-    struct Case { std::string data; std::string name; std::optional<ScheduleFormat> expected; };
+    struct Case {
+        std::string data;
+        std::string name;
+        std::optional<ScheduleFormat> expected;
+    };
     const Case cases[] = {
         {"\r\n\n  ERMHDR\t8.0", "plan.txt", ScheduleFormat::XER},
         {"<APIBusinessObjects/>", "export", ScheduleFormat::XML},
         {"\t<?xml version=\"1.0\"?>", "", ScheduleFormat::XML},
-        {"\xEF\xBB\xBF" "ERMHDR\t8.0\n%T\tPROJECT\n", "", ScheduleFormat::XER},
+        {"\xEF\xBB\xBF"
+         "ERMHDR\t8.0\n%T\tPROJECT\n",
+         "", ScheduleFormat::XER},
         {"junk\n%T PROJECT\n", "", ScheduleFormat::XER},
         {"whatever", "PLAN.XER", ScheduleFormat::XER},
         {"ERMHDR", "plan.Xml", ScheduleFormat::XML},
-        {"junk\n" + padding + std::string(3600, 'y') + "%T\tLATE", "", std::nullopt},   // past 4096 bytes
+        {"junk\n" + padding + std::string(3600, 'y') + "%T\tLATE", "", std::nullopt}, // past 4096 bytes
         {"%Tab", "", std::nullopt},
         {"", "", std::nullopt},
     };
@@ -115,20 +131,22 @@ TEST(CalendarData, WeekPatternsAndExceptions)
         // Friday (P6 day 6) off, Sunday (P6 day 1) working: a Middle-East week.
         {"(0||DaysOfWeek()((0||1()((0||0(s|08:00|f|16:00)())))(0||2()((0||0(s|08:00)())))(0||6()())"
          "(0||7()((0||0(s|08:00)())))))",
-         {6, 0, 5}, {}, {}},
+         {6, 0, 5},
+         {},
+         {}},
         // No day carries a work period: the default week.
         {"(0||DaysOfWeek()((0||1()())(0||2()())(0||3()())))", {0, 1, 2, 3, 4}, {}, {}},
         {"(0||Exceptions()((0||0(d|45292)())))", {0, 1, 2, 3, 4}, {day(2024, 1, 1)}, {}},
         {"(0||Exceptions()((0||0(d|45292)())(0||1(d|45293)((0||0(s|08:00|f|12:00)())))))",
-         {0, 1, 2, 3, 4}, {day(2024, 1, 1)}, {day(2024, 1, 2)}},
+         {0, 1, 2, 3, 4},
+         {day(2024, 1, 1)},
+         {day(2024, 1, 2)}},
         // A day entry broken over two lines is not a day entry.
         {"(0||DaysOfWeek()((0||7()(\n(0||0(s|08:00)())))", {0, 1, 2, 3, 4}, {}, {}},
         // Sections end at the next marker: the VIEW block's "(d|...)" is no exception.
-        {"(0||Exceptions()((0||0(d|45292)()))(0||VIEW()((0||0(d|45300)())))", {0, 1, 2, 3, 4},
-         {day(2024, 1, 1)}, {}},
+        {"(0||Exceptions()((0||0(d|45292)()))(0||VIEW()((0||0(d|45300)())))", {0, 1, 2, 3, 4}, {day(2024, 1, 1)}, {}},
         // A serial day beyond any calendar is ignored.
-        {"(0||Exceptions()((0||0(d|99999999999999999999)())(0||1(d|0)())))", {0, 1, 2, 3, 4},
-         {day(1899, 12, 30)}, {}},
+        {"(0||Exceptions()((0||0(d|99999999999999999999)())(0||1(d|0)())))", {0, 1, 2, 3, 4}, {day(1899, 12, 30)}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
@@ -158,7 +176,7 @@ TEST(ParseXer, CalendarHoursAndPatterns)
     const std::set<int> all_week{0, 1, 2, 3, 4, 5, 6};
 
     const Calendar& ten = schedule.calendars.at("1");
-    EXPECT_EQ(ten.name, "Ten hour (again)");        // a later row replaces the earlier one, in its place
+    EXPECT_EQ(ten.name, "Ten hour (again)"); // a later row replaces the earlier one, in its place
     EXPECT_EQ(schedule.calendars.entries()[0].first, "1");
     EXPECT_EQ(ten.pattern, "5x10");
     EXPECT_EQ(ten.hours_per_week, 50.0);
@@ -179,7 +197,7 @@ TEST(ParseXer, CalendarHoursAndPatterns)
 
     EXPECT_DOUBLE_EQ(schedule.calendars.at("5").hours_per_day, 8.0);
     EXPECT_EQ(schedule.calendars.at("5").pattern, "5x8");
-    EXPECT_EQ(schedule.calendars.at("6").pattern, "6x4");    // 22 / 4 = 5.5 rounds to the even 6
+    EXPECT_EQ(schedule.calendars.at("6").pattern, "6x4"); // 22 / 4 = 5.5 rounds to the even 6
 }
 
 TEST(ParseXer, ActivityDaysFollowTheirCalendar)
@@ -193,8 +211,10 @@ TEST(ParseXer, ActivityDaysFollowTheirCalendar)
             .row({"1", "Eight", "8", "40"})
             .row({"2", "Ten", "10", "50"})
             .table("TASK", TASK_FIELDS)
-            .row({"A", "A100", "In progress, empty remaining", "1", "TT_Task", "TK_Active", "80", "0", "-16", "", "", ""})
-            .row({"B", "A110", "Completed", "1", "TT_Task", "TK_Complete", "80", "40", "", "CS_MSOA", "2024-02-01 08:00", ""})
+            .row({"A", "A100", "In progress, empty remaining", "1", "TT_Task", "TK_Active", "80", "0", "-16", "", "",
+                  ""})
+            .row({"B", "A110", "Completed", "1", "TT_Task", "TK_Complete", "80", "40", "", "CS_MSOA",
+                  "2024-02-01 08:00", ""})
             .row({"C", "A120", "Ten hour", "2", "TT_Mile", "TK_NotStart", "0", "", "", "CS_ALAP", "", ""})
             .row({"D", "A130", "Remaining on ten hours", "2", "TT_LOE", "TK_NotStart", "100", "36", "5", "", "", ""})
             .row({"E", "A140", "Unknown calendar", "99", "TT_Odd", "TK_Odd", "50", "", "x", "CS_Bogus", "", ""})
@@ -203,7 +223,7 @@ TEST(ParseXer, ActivityDaysFollowTheirCalendar)
     const Schedule schedule = parse_xer(text);
     EXPECT_EQ(schedule.project.proj_id, "P1");
     EXPECT_EQ(schedule.project.name, "Unit 4");
-    EXPECT_EQ(schedule.project.data_date->iso(), "2024-01-01T08:00:00");   // from the last schedule date
+    EXPECT_EQ(schedule.project.data_date->iso(), "2024-01-01T08:00:00"); // from the last schedule date
     EXPECT_EQ(schedule.project.default_clndr_id, "2");
     ASSERT_EQ(schedule.activities.size(), 6u);
 
@@ -218,7 +238,7 @@ TEST(ParseXer, ActivityDaysFollowTheirCalendar)
         {8.0, 10.0, 0.0, std::nullopt, TaskType::TASK, TaskStatus::COMPLETED},
         {10.0, 0.0, 0.0, std::nullopt, TaskType::MILESTONE, TaskStatus::NOT_STARTED},
         {10.0, 10.0, 3.6, 0.5, TaskType::LOE, TaskStatus::NOT_STARTED},
-        {10.0, 5.0, 5.0, std::nullopt, TaskType::TASK, TaskStatus::NOT_STARTED},   // the default calendar's hours
+        {10.0, 5.0, 5.0, std::nullopt, TaskType::TASK, TaskStatus::NOT_STARTED}, // the default calendar's hours
         {10.0, 0.0, 0.0, std::nullopt, TaskType::MILESTONE, TaskStatus::NOT_STARTED},
     };
     for (std::size_t i = 0; i < 6; ++i) {
@@ -250,7 +270,7 @@ TEST(ParseXer, RemainingDaysWithoutDefaultCalendarUseEightHours)
     const Schedule schedule = parse_xer(text);
     EXPECT_DOUBLE_EQ(schedule.activities[0].remaining_days, 10.0);
     EXPECT_DOUBLE_EQ(schedule.activities[1].remaining_days, 1.5);
-    EXPECT_DOUBLE_EQ(schedule.activities[2].remaining_days, 0.4167);   // rounded to 4 decimals
+    EXPECT_DOUBLE_EQ(schedule.activities[2].remaining_days, 0.4167); // rounded to 4 decimals
     EXPECT_DOUBLE_EQ(schedule.activities[2].duration_days, 1.25);
 }
 
@@ -280,21 +300,20 @@ TEST(ParseXer, NonFiniteNumbersCountAsMissing)
 
 TEST(ParseXer, LagsUseTheSuccessorsCalendar)
 {
-    const std::string text =
-        XerText()
-            .table("CALENDAR", {"clndr_id", "clndr_name", "day_hr_cnt"})
-            .row({"8h", "Eight", "8"})
-            .row({"10h", "Ten", "10"})
-            .table("TASK", {"task_id", "clndr_id"})
-            .row({"A", "8h"})
-            .row({"B", "10h"})
-            .table("TASKPRED", {"task_id", "pred_task_id", "pred_type", "lag_hr_cnt"})
-            .row({"B", "A", "PR_FS", "16"})
-            .row({"A", "B", "PR_SS", "16"})
-            .row({"Z", "A", "PR_FF", "12"})        // unknown successor: default hours
-            .row({"B", "A", "PR_XX", "8"})         // unknown type: skipped
-            .row({"B", "Y", "PR_SF", ""})
-            .str();
+    const std::string text = XerText()
+                                 .table("CALENDAR", {"clndr_id", "clndr_name", "day_hr_cnt"})
+                                 .row({"8h", "Eight", "8"})
+                                 .row({"10h", "Ten", "10"})
+                                 .table("TASK", {"task_id", "clndr_id"})
+                                 .row({"A", "8h"})
+                                 .row({"B", "10h"})
+                                 .table("TASKPRED", {"task_id", "pred_task_id", "pred_type", "lag_hr_cnt"})
+                                 .row({"B", "A", "PR_FS", "16"})
+                                 .row({"A", "B", "PR_SS", "16"})
+                                 .row({"Z", "A", "PR_FF", "12"}) // unknown successor: default hours
+                                 .row({"B", "A", "PR_XX", "8"})  // unknown type: skipped
+                                 .row({"B", "Y", "PR_SF", ""})
+                                 .str();
     const Schedule schedule = parse_xer(text);
     ASSERT_EQ(schedule.relationships.size(), 4u);
     EXPECT_EQ(schedule.relationships[0].pred_id, "A");
@@ -325,37 +344,36 @@ TEST(ParseXer, EmptyInputGivesEmptyScheduleWithWarnings)
 
 TEST(ParseXer, CodesAndResourcesAttachInFileOrder)
 {
-    const std::string text =
-        XerText()
-            .table("TASK", {"task_id", "task_name", "rsrc_id"})
-            .row({"A", "Set pump", "R1"})
-            .row({"B", "Pipe", ""})
-            .table("RSRC", {"rsrc_id", "rsrc_name", "rsrc_short_name"})
-            .row({"R1", "Millwrights", "MW"})
-            .row({"R2", "", "PF"})
-            .row({"R3", "", ""})
-            .table("TASKRSRC", {"task_id", "rsrc_id"})
-            .row({"A", "R2"})
-            .row({"A", "R1"})
-            .row({"A", "R3"})
-            .row({"", "R1"})
-            .row({"B", "R9"})
-            .table("ACTVTYPE", {"actv_code_type_id", "actv_code_type"})
-            .row({"T1", "Discipline"})
-            .row({"T2", "Area"})
-            .table("ACTVCODE", {"actv_code_id", "actv_code_type_id", "actv_code_name"})
-            .row({"C1", "T1", "Civil"})
-            .row({"C2", "T2", "North"})
-            .row({"C3", "T1", "Piping"})
-            .row({"C4", "T7", "Orphan"})
-            .table("TASKACTV", {"task_id", "actv_code_id"})
-            .row({"A", "C1"})
-            .row({"A", "C2"})
-            .row({"A", "C3"})
-            .row({"A", "C4"})
-            .row({"A", "C99"})
-            .row({"B", "C2"})
-            .str();
+    const std::string text = XerText()
+                                 .table("TASK", {"task_id", "task_name", "rsrc_id"})
+                                 .row({"A", "Set pump", "R1"})
+                                 .row({"B", "Pipe", ""})
+                                 .table("RSRC", {"rsrc_id", "rsrc_name", "rsrc_short_name"})
+                                 .row({"R1", "Millwrights", "MW"})
+                                 .row({"R2", "", "PF"})
+                                 .row({"R3", "", ""})
+                                 .table("TASKRSRC", {"task_id", "rsrc_id"})
+                                 .row({"A", "R2"})
+                                 .row({"A", "R1"})
+                                 .row({"A", "R3"})
+                                 .row({"", "R1"})
+                                 .row({"B", "R9"})
+                                 .table("ACTVTYPE", {"actv_code_type_id", "actv_code_type"})
+                                 .row({"T1", "Discipline"})
+                                 .row({"T2", "Area"})
+                                 .table("ACTVCODE", {"actv_code_id", "actv_code_type_id", "actv_code_name"})
+                                 .row({"C1", "T1", "Civil"})
+                                 .row({"C2", "T2", "North"})
+                                 .row({"C3", "T1", "Piping"})
+                                 .row({"C4", "T7", "Orphan"})
+                                 .table("TASKACTV", {"task_id", "actv_code_id"})
+                                 .row({"A", "C1"})
+                                 .row({"A", "C2"})
+                                 .row({"A", "C3"})
+                                 .row({"A", "C4"})
+                                 .row({"A", "C99"})
+                                 .row({"B", "C2"})
+                                 .str();
     const Schedule schedule = parse_xer(text);
     const Activity& a = schedule.activities[0];
     EXPECT_EQ(a.resource_names, (std::vector<std::string>{"PF", "Millwrights"}));
@@ -369,17 +387,17 @@ TEST(ParseXer, CodesAndResourcesAttachInFileOrder)
 
 TEST(ParseXer, WbsNodesAndProjectDates)
 {
-    const std::string text = XerText()
-                                 .table("PROJECT", {"proj_id", "last_recalc_date", "last_schedule_date",
-                                                    "plan_start_date", "plan_end_date", "scd_end_date"})
-                                 .row({"P1", "2024-01-08 00:00", "2024-01-01", "2023-12-01 08:00", "garbage",
-                                       "2024-06-28 17:00"})
-                                 .row({"P2", "2030-01-01", "", "", "", ""})
-                                 .table("PROJWBS", {"wbs_id", "wbs_name", "parent_wbs_id"})
-                                 .row({"W1", "Root", ""})
-                                 .row({"", "Nameless", "W1"})
-                                 .row({"W2", "Area 1", "W1"})
-                                 .str();
+    const std::string text =
+        XerText()
+            .table("PROJECT", {"proj_id", "last_recalc_date", "last_schedule_date", "plan_start_date", "plan_end_date",
+                               "scd_end_date"})
+            .row({"P1", "2024-01-08 00:00", "2024-01-01", "2023-12-01 08:00", "garbage", "2024-06-28 17:00"})
+            .row({"P2", "2030-01-01", "", "", "", ""})
+            .table("PROJWBS", {"wbs_id", "wbs_name", "parent_wbs_id"})
+            .row({"W1", "Root", ""})
+            .row({"", "Nameless", "W1"})
+            .row({"W2", "Area 1", "W1"})
+            .str();
     const Schedule schedule = parse_xer(text);
     EXPECT_EQ(schedule.project.proj_id, "P1");
     EXPECT_EQ(schedule.project.data_date->iso(), "2024-01-08T00:00:00");
@@ -436,7 +454,8 @@ TEST(ParseXer, EveryRealExportBuilds)
 TEST(ParseXer, RealCalendarsReadTheirWeeks)
 {
     // The hotel export's calendars work six- and seven-day weeks.
-    const Schedule hotel = parse_schedule(std::filesystem::path(CORVALITH_REAL_FIXTURES) / "xerviewer-hotel-project.xer");
+    const Schedule hotel =
+        parse_schedule(std::filesystem::path(CORVALITH_REAL_FIXTURES) / "xerviewer-hotel-project.xer");
     std::set<std::size_t> week_lengths;
     for (const auto& [key, calendar] : hotel.calendars)
         week_lengths.insert(calendar.work_weekdays.size());

@@ -20,7 +20,7 @@ struct TileText {
     const char* status;
 };
 
-}  // namespace
+} // namespace
 
 TEST(Dashboard, SampleScheduleShowsScoresCountsAndEveryCheck)
 {
@@ -40,14 +40,14 @@ TEST(Dashboard, SampleScheduleShowsScoresCountsAndEveryCheck)
     EXPECT_EQ(dials[1]->color(), colors().ACCENT_RED);
 
     const TileText dcma[] = {
-        {"DCMA #1", "PASS"},       {"DCMA #2", "FAIL  1"},  {"DCMA #3", "FAIL  9"},  {"DCMA #4", "FAIL  24"},
-        {"DCMA #5", "PASS"},       {"DCMA #6", "PASS"},     {"DCMA #7", "FAIL  2"},  {"DCMA #8", "PASS"},
-        {"DCMA #9", "PASS"},       {"DCMA #10", "FAIL  14"}, {"DCMA #11", "FAIL  25"}, {"DCMA #12", "PASS"},
-        {"DCMA #13", "PASS"},      {"DCMA #14", "FAIL  0"},
+        {"DCMA #1", "PASS"},  {"DCMA #2", "FAIL  1"},   {"DCMA #3", "FAIL  9"},   {"DCMA #4", "FAIL  24"},
+        {"DCMA #5", "PASS"},  {"DCMA #6", "PASS"},      {"DCMA #7", "FAIL  2"},   {"DCMA #8", "PASS"},
+        {"DCMA #9", "PASS"},  {"DCMA #10", "FAIL  14"}, {"DCMA #11", "FAIL  25"}, {"DCMA #12", "PASS"},
+        {"DCMA #13", "PASS"}, {"DCMA #14", "FAIL  0"},
     };
     const TileText sq[] = {
-        {"SQ-#1", "PASS"},    {"SQ-#2", "FAIL  2"}, {"SQ-#3", "FAIL  28"}, {"SQ-#4", "PASS"},     {"SQ-#5", "FAIL  2"},
-        {"SQ-#6", "PASS"},    {"SQ-#7", "FAIL  9"}, {"SQ-#8", "FAIL  1"},  {"SQ-#9", "FAIL  11"},
+        {"SQ-#1", "PASS"}, {"SQ-#2", "FAIL  2"}, {"SQ-#3", "FAIL  28"}, {"SQ-#4", "PASS"},     {"SQ-#5", "FAIL  2"},
+        {"SQ-#6", "PASS"}, {"SQ-#7", "FAIL  9"}, {"SQ-#8", "FAIL  1"},  {"SQ-#9", "FAIL  11"},
     };
     for (std::size_t i = 0; i < std::size(dcma); ++i) {
         EXPECT_EQ(label_text(*dashboard.dcma_tiles()[i], "number"), dcma[i].number);
@@ -107,7 +107,7 @@ TEST(Dashboard, ClickingATileHandsOutItsRecord)
     QSignalSpy spy(&dashboard, &DashboardView::check_clicked);
 
     QTest::mouseClick(dashboard.dcma_tiles()[3], Qt::LeftButton);
-    EXPECT_EQ(spy.count(), 0);                  // nothing loaded yet
+    EXPECT_EQ(spy.count(), 0); // nothing loaded yet
 
     dashboard.load_results(sample.dcma, sample.sq);
     QTest::mouseClick(dashboard.dcma_tiles()[3], Qt::LeftButton);
@@ -133,15 +133,15 @@ int pixels_of(ScoreDial& dial, const QString& color)
     return count;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ScoreDial, ArcFollowsTheScoreAndTextRoundsHalfToEven)
 {
     ScoreDial dial("DCMA");
     EXPECT_EQ(dial.score_text(), "0%");
     EXPECT_EQ(dial.color(), colors().ACCENT_RED);
-    EXPECT_GT(pixels_of(dial, colors().BORDER), 100);           // the track
-    EXPECT_EQ(pixels_of(dial, colors().ACCENT_RED), 0);          // no value arc at 0
+    EXPECT_GT(pixels_of(dial, colors().BORDER), 100);   // the track
+    EXPECT_EQ(pixels_of(dial, colors().ACCENT_RED), 0); // no value arc at 0
 
     dial.set_score(62.5);
     EXPECT_EQ(dial.score_text(), "62%");
@@ -152,5 +152,5 @@ TEST(ScoreDial, ArcFollowsTheScoreAndTextRoundsHalfToEven)
     EXPECT_EQ(dial.score_text(), "100%");
     const int full = pixels_of(dial, colors().ACCENT_GREEN);
     EXPECT_GT(partial, 100);
-    EXPECT_GT(full, partial * 3 / 2);                            // 270 degrees against 169
+    EXPECT_GT(full, partial * 3 / 2); // 270 degrees against 169
 }

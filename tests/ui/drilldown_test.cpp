@@ -35,7 +35,7 @@ const Doc& check(const char* group, int index)
     return (std::string(group) == "dcma" ? sample.dcma : sample.sq)["checks"][static_cast<std::size_t>(index)];
 }
 
-}  // namespace
+} // namespace
 
 TEST(DrillDown, ColumnsFollowTheKindOfEntries)
 {
@@ -45,19 +45,21 @@ TEST(DrillDown, ColumnsFollowTheKindOfEntries)
         Doc record;
         QStringList expected;
     } cases[] = {
-        {"relationship check", check("dcma", 1),
-         {"Predecessor ID", "Successor ID", "Rel Type", "Lag / Lead (days)"}},
+        {"relationship check", check("dcma", 1), {"Predecessor ID", "Successor ID", "Rel Type", "Lag / Lead (days)"}},
         {"first entry decides",
          record_with(Doc::array({Doc{{"pred_id", "A"}, {"succ_id", "B"}, {"type", "PR_FS"}, {"lag_days", 2.0}},
                                  Doc{{"id", "C"}, {"name", "Cee"}, {"duration", 3.0}}})),
          {"Predecessor ID", "Successor ID", "Rel Type", "Lag / Lead (days)"}},
         {"activity check", check("dcma", 0), {"Activity ID", "Activity Name", "Duration (days)", "Total Float (days)"}},
-        {"near-critical list", record_with(near_critical),
+        {"near-critical list",
+         record_with(near_critical),
          {"Activity ID", "Activity Name", "Duration (days)", "Total Float (days)"}},
-        {"slippage", check("dcma", 10),
+        {"slippage",
+         check("dcma", 10),
          {"Activity ID", "Activity Name", "Duration (days)", "Total Float (days)", "Target Finish", "Forecast Finish",
           "Slip (days)"}},
-        {"merge hotspots", check("sq", 8),
+        {"merge hotspots",
+         check("sq", 8),
          {"Activity ID", "Activity Name", "Duration (days)", "Total Float (days)", "Predecessor Count"}},
         {"invalid dates",
          record_with(Doc::array(
@@ -78,8 +80,12 @@ TEST(DrillDown, CellsKeepListOrderAndMarkLateOrNegativeValues)
 {
     const Doc record = record_with(Doc::array({
         Doc{{"id", "Z9"}, {"name", "Last by code"}, {"duration", 10.0}, {"tf_days", -5.0}, {"slip_days", 0}},
-        Doc{{"id", "A1"}, {"name", "First by code"}, {"tf_days", 3.0}, {"target_finish", "2026-01-02"},
-            {"forecast_finish", "2026-01-09"}, {"slip_days", 5}},
+        Doc{{"id", "A1"},
+            {"name", "First by code"},
+            {"tf_days", 3.0},
+            {"target_finish", "2026-01-02"},
+            {"forecast_finish", "2026-01-09"},
+            {"slip_days", 5}},
         Doc{{"id", "M5"}, {"name", "Middle"}, {"duration", 9.5}, {"tf_days", 0}},
     }));
     DrillDownWidget panel;
@@ -91,9 +97,9 @@ TEST(DrillDown, CellsKeepListOrderAndMarkLateOrNegativeValues)
     EXPECT_EQ(table.item(0, 0)->text(), "Z9");
     EXPECT_EQ(table.item(0, 2)->text(), "10.0");
     EXPECT_EQ(table.item(0, 3)->foreground().color(), red);
-    EXPECT_NE(table.item(0, 6)->foreground().color(), red);      // no slip
-    EXPECT_EQ(table.item(0, 4)->text(), "");                     // missing text
-    EXPECT_EQ(table.item(1, 2)->text(), "—");                    // missing number
+    EXPECT_NE(table.item(0, 6)->foreground().color(), red); // no slip
+    EXPECT_EQ(table.item(0, 4)->text(), "");                // missing text
+    EXPECT_EQ(table.item(1, 2)->text(), "—");               // missing number
     EXPECT_NE(table.item(1, 3)->foreground().color(), red);
     EXPECT_EQ(table.item(1, 6)->foreground().color(), red);
     EXPECT_EQ(table.item(1, 6)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
@@ -131,7 +137,7 @@ TEST(DrillDown, HeaderBadgeAndGuidance)
         EXPECT_TRUE(texts.contains("Metric: 1   Threshold: 0   Flagged: 1"));
         EXPECT_TRUE(texts.contains("Remove leads; use Start-to-Start relationships to model the correct overlap."));
     }
-    EXPECT_EQ(panel.table()->item(0, 3)->text(), "2.0");         // lead_days when there is no lag_days
+    EXPECT_EQ(panel.table()->item(0, 3)->text(), "2.0"); // lead_days when there is no lag_days
 
     Doc bare = Doc{{"description", "Only a description"}, {"guidance", ""}};
     panel.load_check(bare);
@@ -161,7 +167,7 @@ TEST(DrillDown, NoteButtonFollowsTheSelectedActivity)
     EXPECT_EQ(spy.at(0).at(1).toString(),
               QString::fromStdString(check("dcma", 0)["flagged"][1]["name"].get<std::string>()));
 
-    panel.load_check(check("dcma", 1));                          // relationships have no activity
+    panel.load_check(check("dcma", 1)); // relationships have no activity
     panel.table()->selectRow(0);
     EXPECT_TRUE(panel.note_button()->isHidden());
 }

@@ -21,15 +21,15 @@
 #include <cstdlib>
 
 #include "config/settings.h"
-#include "ui/views/dashboard_view.h"
-#include "ui/widgets/check_tile.h"
-#include "ui/widgets/drilldown.h"
+#include "ui/session/session.h"
 #include "ui/shell/main_window.h"
-#include "ui/widgets/prompts.h"
-#include "ui/widgets/stats_bar.h"
+#include "ui/views/dashboard_view.h"
 #include "ui/views/gao_view.h"
 #include "ui/views/phase_view.h"
-#include "ui/session/session.h"
+#include "ui/widgets/check_tile.h"
+#include "ui/widgets/drilldown.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/stats_bar.h"
 #include "ui_sample.h"
 
 using namespace corvalith;
@@ -42,7 +42,8 @@ const QString SAMPLE = QStringLiteral(CORVALITH_SOURCE_DIR "/examples/sample-pro
 
 // Each test gets its own settings folder, so recent files and snapshots never leak between tests or into the
 // user's own folder.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -65,7 +66,7 @@ protected:
     }
 
     QTemporaryDir _config;
-    prompts::Script _prompts;   // no test opens a real box: messages are recorded here
+    prompts::Script _prompts; // no test opens a real box: messages are recorded here
 };
 
 QList<QUrl> urls(const QStringList& paths)
@@ -80,11 +81,12 @@ QStringList menu_texts(QMenu* menu)
 {
     QStringList texts;
     for (QAction* action : menu->actions())
-        texts << (action->isSeparator() ? QStringLiteral("---") : action->text() + (action->isEnabled() ? "" : " (off)"));
+        texts << (action->isSeparator() ? QStringLiteral("---")
+                                        : action->text() + (action->isEnabled() ? "" : " (off)"));
     return texts;
 }
 
-}  // namespace
+} // namespace
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -99,8 +101,8 @@ TEST_F(MainWindowTest, StartsOnTheWelcomePageWithTheExportsOff)
     EXPECT_EQ(window.windowTitle(), "Corvalith");
     EXPECT_EQ(window.pages()->currentIndex(), 0);
     EXPECT_EQ(window.status_text(), "Ready  –  Open a .xer file to begin");
-    for (const char* key : {"export_pdf", "export_excel", "slack", "email", "print_preview", "clear_baseline",
-                            "find_activity"})
+    for (const char* key :
+         {"export_pdf", "export_excel", "slack", "email", "print_preview", "clear_baseline", "find_activity"})
         EXPECT_FALSE(window.action(key)->isEnabled()) << key;
     EXPECT_TRUE(window.action("lookahead_0")->isChecked());
     EXPECT_EQ(window.tabs()->count(), 10);
@@ -190,10 +192,10 @@ TEST_F(MainWindowTest, DropRules)
     const QString notes = dir.filePath("notes.txt");
     QFile(notes).open(QIODevice::WriteOnly);
     EXPECT_FALSE(MainWindow::accepts_drag(urls({notes})));
-    EXPECT_TRUE(MainWindow::accepts_drag(urls({notes, dir.filePath("later.XER")})));   // letter case ignored
+    EXPECT_TRUE(MainWindow::accepts_drag(urls({notes, dir.filePath("later.XER")}))); // letter case ignored
     EXPECT_FALSE(MainWindow::accepts_drag({QUrl(QStringLiteral("https://example.com/a.xer"))}));
 
-    EXPECT_FALSE(window.open_dropped(urls({dir.filePath("missing.xer"), notes})));   // nothing that exists
+    EXPECT_FALSE(window.open_dropped(urls({dir.filePath("missing.xer"), notes}))); // nothing that exists
     EXPECT_TRUE(window.xer_path().isEmpty());
 
     // Three schedules: the first is run, the second becomes the baseline, the third is ignored.
@@ -214,7 +216,7 @@ TEST_F(MainWindowTest, DropRules)
     EXPECT_TRUE(window.action("clear_baseline")->isEnabled());
     while (window.comparison().is_null() && waited.elapsed() < 60000)
         QTest::qWait(20);
-    EXPECT_TRUE(window.comparison().is_object());   // both sides loaded: the comparison follows
+    EXPECT_TRUE(window.comparison().is_object()); // both sides loaded: the comparison follows
     EXPECT_EQ(window.results()["path"], current.toStdString());
 
     window.action("clear_baseline")->trigger();
@@ -235,8 +237,7 @@ TEST_F(MainWindowTest, RecentFilesMenu)
     config::push_recent_file(gone.toStdString());
     config::push_recent_file(SAMPLE.toStdString());
     emit menu->aboutToShow();
-    EXPECT_EQ(menu_texts(menu),
-              (QStringList{"&1  sample-project.xer", "&2  gone.xer", "---", "Clear Recent"}));
+    EXPECT_EQ(menu_texts(menu), (QStringList{"&1  sample-project.xer", "&2  gone.xer", "---", "Clear Recent"}));
     EXPECT_EQ(menu->actions().at(1)->toolTip(), gone);
 
     // A file removed since the menu was built is reported, not opened.
@@ -247,19 +248,19 @@ TEST_F(MainWindowTest, RecentFilesMenu)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.front(), "File Not Found|This file no longer exists:\n" + gone);
 
-    menu->actions().last()->trigger();   // Clear Recent
+    menu->actions().last()->trigger(); // Clear Recent
     EXPECT_TRUE(config::load_recent_files().empty());
 }
 
 TEST_F(MainWindowTest, LookAheadBeforeAndAfterARun)
 {
     MainWindow window;
-    window.set_lookahead(30);   // before any run: only the check mark moves
+    window.set_lookahead(30); // before any run: only the check mark moves
     EXPECT_TRUE(window.action("lookahead_30")->isChecked());
     EXPECT_FALSE(window.action("lookahead_0")->isChecked());
     EXPECT_TRUE(window.results().is_null());
 
-    ASSERT_TRUE(run_and_wait(window, SAMPLE));   // the first run shows the window
+    ASSERT_TRUE(run_and_wait(window, SAMPLE)); // the first run shows the window
     EXPECT_EQ(window.results()["lookahead_window_days"], 30);
     EXPECT_EQ(window.results()["dcma"]["activity_count"], window.results()["activity_count_window"]);
     EXPECT_EQ(window.results()["phase"], window.full_results()["phase"]);
@@ -278,7 +279,7 @@ TEST_F(MainWindowTest, SnapshotsBuildTheTrendAfterTwoRuns)
 {
     MainWindow window;
     ASSERT_TRUE(run_and_wait(window, SAMPLE));
-    EXPECT_TRUE(window.trend_revisions().empty());   // one snapshot is not a trend yet
+    EXPECT_TRUE(window.trend_revisions().empty()); // one snapshot is not a trend yet
     QSignalSpy trend_ready(window.session(), &Session::trend_ready);
     ASSERT_TRUE(run_and_wait(window, SAMPLE));
     EXPECT_EQ(trend_ready.size(), 1);
@@ -288,10 +289,10 @@ TEST_F(MainWindowTest, SnapshotsBuildTheTrendAfterTwoRuns)
 
 TEST_F(MainWindowTest, DrillDownRecordsFromGaoPracticesAndPhaseCells)
 {
-    const Doc practice = {{"name", "Logic"}, {"status", "review"}, {"metric", "3"}, {"detail", "why"},
-                          {"guidance", "fix"}, {"flagged", Doc::array()}};
+    const Doc practice = {{"name", "Logic"}, {"status", "review"}, {"metric", "3"},
+                          {"detail", "why"}, {"guidance", "fix"},  {"flagged", Doc::array()}};
     Doc record = GaoView::practice_record(practice);
-    EXPECT_FALSE(record.contains("passed"));   // review and n/a are neither passed nor failed
+    EXPECT_FALSE(record.contains("passed")); // review and n/a are neither passed nor failed
     EXPECT_EQ(record["description"], "why");
     EXPECT_EQ(record["threshold"], "");
     Doc failing = practice;
@@ -321,7 +322,9 @@ TEST_F(MainWindowTest, TheWindowKeepsAnsweringDuringALargeAnalysis)
     if (!QFile::exists(QString::fromStdString(generator)))
         GTEST_SKIP() << "schedule generator not found next to the repository";
     ASSERT_EQ(std::system(("python3 \"" + generator + "\" --activities 50000 --seed 1 --quiet --out \"" +
-                           big.toStdString() + "\"").c_str()), 0);
+                           big.toStdString() + "\"")
+                              .c_str()),
+              0);
 
     MainWindow window;
     QSignalSpy settled(&window, &MainWindow::analysis_settled);

@@ -21,7 +21,8 @@ const QString FIXTURES = QStringLiteral(CORVALITH_REAL_FIXTURES);
 const QString SAMPLE = QStringLiteral(CORVALITH_SOURCE_DIR "/examples/sample-project.xer");
 constexpr int WAIT_MS = 120000;
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -40,7 +41,7 @@ protected:
     QTemporaryDir _config;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SessionTest, ANewerRunSupersedesTheOlderOne)
 {
@@ -98,18 +99,16 @@ TEST_F(SessionTest, ConcurrentRunsKeepTheirOwnWarnings)
     using testing_xer::CurveXer;
     const auto at = [](int day) { return "2024-03-0" + std::to_string(day) + " 08:00"; };
     const QString current = _config.filePath("word.xer"), baseline = _config.filePath("infinite.xer");
-    std::ofstream(current.toStdString(), std::ios::binary)
-        << CurveXer()
-               .task({"1", "A1", at(4), at(6)})
-               .resource({"7", "Fitter", "", "RT_Labor"})
-               .assign({"1", "7", "", "lots"})
-               .text();
-    std::ofstream(baseline.toStdString(), std::ios::binary)
-        << CurveXer()
-               .task({"5", "B7", at(4), at(8)})
-               .resource({"8", "Welder", "", "RT_Labor"})
-               .assign({"5", "8", "", "inf"})
-               .text();
+    std::ofstream(current.toStdString(), std::ios::binary) << CurveXer()
+                                                                  .task({"1", "A1", at(4), at(6)})
+                                                                  .resource({"7", "Fitter", "", "RT_Labor"})
+                                                                  .assign({"1", "7", "", "lots"})
+                                                                  .text();
+    std::ofstream(baseline.toStdString(), std::ios::binary) << CurveXer()
+                                                                   .task({"5", "B7", at(4), at(8)})
+                                                                   .resource({"8", "Welder", "", "RT_Labor"})
+                                                                   .assign({"5", "8", "", "inf"})
+                                                                   .text();
 
     Session session;
     QSignalSpy ready(&session, &Session::analysis_ready);
@@ -128,7 +127,7 @@ TEST_F(SessionTest, ConcurrentRunsKeepTheirOwnWarnings)
                           "[cost] Skipped cost assignment: UserError: target_qty 'inf' is not a finite number  "
                           "(item: B7)"}));
 
-    ASSERT_TRUE(!comparison.isEmpty() || comparison.wait(WAIT_MS));   // both sides loaded: the comparison follows
+    ASSERT_TRUE(!comparison.isEmpty() || comparison.wait(WAIT_MS)); // both sides loaded: the comparison follows
     ASSERT_NE(session.comparison(), nullptr);
     session.clear_baseline();
     EXPECT_EQ(session.comparison(), nullptr);
@@ -146,9 +145,9 @@ TEST_F(SessionTest, TheLastLookAheadChoiceWins)
     session.set_lookahead(30);
     session.set_lookahead(60);
     ASSERT_TRUE(window.wait(WAIT_MS));
-    EXPECT_EQ(window.size(), 1);   // the 30-day window was superseded before it arrived
+    EXPECT_EQ(window.size(), 1); // the 30-day window was superseded before it arrived
     EXPECT_EQ(session.results()->at("lookahead_window_days"), 60);
 
-    session.set_lookahead(0);   // the whole schedule is at hand
+    session.set_lookahead(0); // the whole schedule is at hand
     EXPECT_EQ(session.results(), session.full_results());
 }

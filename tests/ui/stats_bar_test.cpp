@@ -39,13 +39,13 @@ Cell cell(StatsBar& bar, const QString& label)
     return {"<missing>", {}};
 }
 
-}  // namespace
+} // namespace
 
 TEST(StatsBar, SampleStatisticsInOrder)
 {
     StatsBar bar;
     bar.load(sample_results().stats);
-    bar.load(sample_results().stats);                             // a reload replaces the cells
+    bar.load(sample_results().stats); // a reload replaces the cells
     const QList<std::pair<QString, QString>> expected = {
         {"DATA DATE", "2026-03-02"},
         {"START", "2025-12-01"},
@@ -87,8 +87,7 @@ TEST(StatsBar, EdgeValuesAndColours)
         {{{"proj_start_actual", nullptr}}, "START", "2025-12-01", c.TEXT_PRIMARY},
         {{{"proj_start_actual", nullptr}, {"plan_start", nullptr}}, "START", "—", c.TEXT_PRIMARY},
         {{{"activities_total", 12345}}, "ACTIVITIES", "12,345  (90 tasks / 7 miles)", c.TEXT_PRIMARY},
-        {{{"calendar_name", "Night Shift 4x10 – Site Crew 2"}}, "CALENDAR", "Night Shift 4x10 – Sit",
-         c.TEXT_PRIMARY},
+        {{{"calendar_name", "Night Shift 4x10 – Site Crew 2"}}, "CALENDAR", "Night Shift 4x10 – Sit", c.TEXT_PRIMARY},
     };
     for (const auto& t : cases) {
         Doc stats = sample_results().stats;
@@ -115,10 +114,10 @@ TEST(StatsBar, EdgeValuesAndColours)
 TEST(NearCriticalTile, RecordCountAndTint)
 {
     NearCriticalTile tile;
-    EXPECT_TRUE(tile.isHidden());                                 // shown by the window once a run is done
+    EXPECT_TRUE(tile.isHidden()); // shown by the window once a run is done
     QSignalSpy spy(&tile, &NearCriticalTile::clicked);
     QTest::mouseClick(&tile, Qt::LeftButton);
-    EXPECT_EQ(spy.count(), 0);                                    // nothing loaded yet
+    EXPECT_EQ(spy.count(), 0); // nothing loaded yet
 
     const Doc& stats = sample_results().stats;
     tile.load(stats);

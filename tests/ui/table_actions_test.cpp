@@ -63,19 +63,18 @@ QAction* action_named(const QMenu& menu, const QString& text)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CsvExport, TableRowsInTheirShownOrderWithoutHiddenRows)
 {
     QTableWidget table;
     fill(table);
     table.sortItems(0, Qt::AscendingOrder);
-    table.setRowHidden(2, true);                                  // C3 after the sort
-    EXPECT_EQ(csv_bytes(table_header(table), table_rows(table)),
-              QByteArray("\xEF\xBB\xBF"
-                         "Activity ID,Activity Name,col3\r\n"
-                         "A1,Excavate,\r\n"
-                         "B2,\"Pour, cure\",7\r\n"));
+    table.setRowHidden(2, true); // C3 after the sort
+    EXPECT_EQ(csv_bytes(table_header(table), table_rows(table)), QByteArray("\xEF\xBB\xBF"
+                                                                            "Activity ID,Activity Name,col3\r\n"
+                                                                            "A1,Excavate,\r\n"
+                                                                            "B2,\"Pour, cure\",7\r\n"));
 }
 
 TEST(TableMenu, EntriesDependOnWhereTheRequestIs)
@@ -89,8 +88,7 @@ TEST(TableMenu, EntriesDependOnWhereTheRequestIs)
 
     const QPoint on_cell = table.visualItemRect(table.item(1, 1)).center();
     std::unique_ptr<QMenu> menu(build_table_menu(&table, nullptr, on_cell, on_note, "x.csv"));
-    EXPECT_EQ(action_texts(*menu),
-              QStringList({"Copy Cell", "Copy Row", "Edit Note for A1…", "Export Table to CSV…"}));
+    EXPECT_EQ(action_texts(*menu), QStringList({"Copy Cell", "Copy Row", "Edit Note for A1…", "Export Table to CSV…"}));
     action_named(*menu, "Copy Row")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "A1\tExcavate\t");
     action_named(*menu, "Copy Cell")->trigger();
@@ -98,14 +96,14 @@ TEST(TableMenu, EntriesDependOnWhereTheRequestIs)
     action_named(*menu, "Edit Note for A1…")->trigger();
     EXPECT_EQ(noted, QStringList({"A1", "Excavate"}));
 
-    menu.reset(build_table_menu(&table, nullptr, on_cell, {}, "x.csv"));          // no note callback
+    menu.reset(build_table_menu(&table, nullptr, on_cell, {}, "x.csv")); // no note callback
     EXPECT_EQ(action_texts(*menu), QStringList({"Copy Cell", "Copy Row", "Export Table to CSV…"}));
 
     const QPoint below_rows(10, table.viewport()->height() - 5);
     menu.reset(build_table_menu(&table, nullptr, below_rows, on_note, "x.csv"));
     EXPECT_EQ(action_texts(*menu), QStringList({"Export Table to CSV…"}));
 
-    table.horizontalHeaderItem(0)->setText("Predecessor ID");                     // not an activity table
+    table.horizontalHeaderItem(0)->setText("Predecessor ID"); // not an activity table
     menu.reset(build_table_menu(&table, nullptr, on_cell, on_note, "x.csv"));
     EXPECT_EQ(action_texts(*menu), QStringList({"Copy Cell", "Copy Row", "Export Table to CSV…"}));
 }

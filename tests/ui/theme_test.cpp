@@ -15,7 +15,7 @@ struct ThemeTest : testing::Test {
     void TearDown() override { set_theme("dark"); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ThemeTest, OnlyLowerCaseLightSelectsTheLightPalette)
 {
@@ -24,7 +24,9 @@ TEST_F(ThemeTest, OnlyLowerCaseLightSelectsTheLightPalette)
         const char* name;
         const char* active;
         const char* bg_base;
-    } cases[] = {{"light", "light", "#f4f6f9"}, {"Light", "dark", "#1e2229"}, {"", "dark", "#1e2229"},
+    } cases[] = {{"light", "light", "#f4f6f9"},
+                 {"Light", "dark", "#1e2229"},
+                 {"", "dark", "#1e2229"},
                  {"dark", "dark", "#1e2229"}};
     for (const auto& c : cases) {
         set_theme("light");

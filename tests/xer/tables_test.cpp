@@ -25,11 +25,15 @@ std::string dump(const XerTables& tables)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ReadXerTables, ReadsLayoutQuirksAsDefined)
 {
-    struct Case { const char* name; std::string text; std::string expected; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
     const Case cases[] = {
         {"short and long rows", "%T\tA\n%F\ta\tb\n%R\t1\n%R\t1\t2\t3\n", "A: {a=1,b=} {a=1,b=2}\n"},
         {"trailing tab gives one more value, dropped", "%T\tA\n%F\ta\n%R\tx\t\n", "A: {a=x}\n"},
@@ -63,11 +67,12 @@ TEST(ReadXerTables, WantedKeepsListedTablesEvenWithoutRows)
 
 TEST(ReadXerTables, RowLookupByColumn)
 {
-    const auto tables = read_xer_tables(std::string("%T\tTASK\n%F\ttask_id\tname\n%R\t7\tPour\n%T\tTASK\n%F\tx\n%R\t9\n"));
+    const auto tables =
+        read_xer_tables(std::string("%T\tTASK\n%F\ttask_id\tname\n%R\t7\tPour\n%T\tTASK\n%F\tx\n%R\t9\n"));
     const XerTable* task = tables.find("TASK");
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->row(0).get("name"), std::optional<std::string_view>("Pour"));
-    EXPECT_EQ(task->row(1).get("name"), std::nullopt);   // the second block has no such column
+    EXPECT_EQ(task->row(1).get("name"), std::nullopt); // the second block has no such column
     EXPECT_EQ(task->row(1).value("name"), "");
     const std::vector<std::string_view> expected_columns = {"task_id", "name", "x"};
     EXPECT_EQ(task->columns(), expected_columns);

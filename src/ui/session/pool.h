@@ -18,8 +18,7 @@
 namespace corvalith::ui {
 
 // What a job produced: its value, the message of its failure, or neither when it was cancelled.
-template <typename T>
-struct Outcome {
+template <typename T> struct Outcome {
     std::optional<T> value;
     QString error;
     bool cancelled = false;
@@ -27,7 +26,8 @@ struct Outcome {
 
 // The address results are posted to. Its owner closes it in its destructor; a job that ends later finds it closed
 // and drops its result, so no job ever posts to a destroyed object and no owner waits for a job.
-class Mailbox {
+class Mailbox
+{
 public:
     explicit Mailbox(QObject* owner) : _owner(owner) {}
 
@@ -37,10 +37,9 @@ public:
         _owner = nullptr;
     }
 
-    template <typename Fn>
-    void post(Fn&& deliver)
+    template <typename Fn> void post(Fn&& deliver)
     {
-        const std::lock_guard guard(_lock);   // the owner cannot be destroyed while the event is posted
+        const std::lock_guard guard(_lock); // the owner cannot be destroyed while the event is posted
         if (_owner)
             QMetaObject::invokeMethod(_owner, std::forward<Fn>(deliver), Qt::QueuedConnection);
     }
@@ -52,8 +51,7 @@ private:
 
 // Runs `job()` on a pool thread and hands its Outcome to `done` on the mailbox owner's thread (a job that throws
 // Cancelled hands over a cancelled outcome).
-template <typename Job, typename Done>
-void run_on_pool(const std::shared_ptr<Mailbox>& mailbox, Job job, Done done)
+template <typename Job, typename Done> void run_on_pool(const std::shared_ptr<Mailbox>& mailbox, Job job, Done done)
 {
     using T = std::invoke_result_t<Job&>;
     QThreadPool::globalInstance()->start([mailbox, job = std::move(job), done = std::move(done)]() mutable {
@@ -73,11 +71,10 @@ void run_on_pool(const std::shared_ptr<Mailbox>& mailbox, Job job, Done done)
 
 // Drops `value` on a pool thread: freeing the last hold on a large schedule's documents takes long enough to be
 // felt in the window.
-template <typename T>
-void release_elsewhere(T value)
+template <typename T> void release_elsewhere(T value)
 {
     if (value)
         QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value = T{}; });
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -45,14 +45,14 @@ SharedDoc shown_variant(const SharedDoc& full, const engine::ScheduleReader& rea
 {
     if (days == 0)
         return full;
-    engine::WarningSink window_warnings;   // the window's activities are some of the run's: its warnings are in `full`
+    engine::WarningSink window_warnings; // the window's activities are some of the run's: its warnings are in `full`
     return shared(engine::merge_lookahead(*full, engine::apply_lookahead(reader, settings, days, window_warnings)));
 }
 
 struct AnalysisOutcome {
     SharedDoc full, shown;
     Session::Reader reader;
-    QString lookahead_error;   // the window could not be computed: the whole schedule is shown
+    QString lookahead_error; // the window could not be computed: the whole schedule is shown
 };
 
 struct AfterRun {
@@ -97,11 +97,9 @@ AfterRun record_run(const QString& path, const SharedDoc& results, const Doc& se
     return after;
 }
 
-}  // namespace
+} // namespace
 
-Session::Session(QObject* parent) : QObject(parent), _mailbox(std::make_shared<Mailbox>(this))
-{
-}
+Session::Session(QObject* parent) : QObject(parent), _mailbox(std::make_shared<Mailbox>(this)) {}
 
 Session::~Session()
 {
@@ -120,7 +118,7 @@ void Session::set_settings(Doc settings)
 
 Session::Run Session::_start(Run& slot)
 {
-    slot.token.cancel();   // the older run of this kind stops at its next checkpoint
+    slot.token.cancel(); // the older run of this kind stops at its next checkpoint
     slot = Run{++_next_id, CancelToken::make()};
     return slot;
 }
@@ -138,7 +136,7 @@ void Session::cancel()
 void Session::analyse(const QString& path)
 {
     const Run run = _start(_current);
-    _lookahead.token.cancel();   // a window of the previous schedule is of no use any more
+    _lookahead.token.cancel(); // a window of the previous schedule is of no use any more
     _lookahead.id = 0;
     auto job = [path, settings = _settings, days = _lookahead_days, token = run.token] {
         engine::AnalysisRun analysed = engine::run_analysis(path.toStdString(), settings, {}, token);
@@ -203,9 +201,9 @@ void Session::set_lookahead(int days)
 {
     _lookahead_days = days;
     if (!_full_results || !_reader)
-        return;   // the next run applies the window
+        return; // the next run applies the window
     const Run run = _start(_lookahead);
-    if (days == 0) {   // the whole schedule is at hand: nothing to compute
+    if (days == 0) { // the whole schedule is at hand: nothing to compute
         _show(_full_results);
         emit lookahead_ready(_results);
         _refresh_comparison();
@@ -275,13 +273,15 @@ void Session::_refresh_comparison()
         return;
     }
     const Run run = _start(_comparison_run);
-    auto job = [baseline = _baseline, results = _results] { return shared(engine::compare_results(*baseline, *results)); };
+    auto job = [baseline = _baseline, results = _results] {
+        return shared(engine::compare_results(*baseline, *results));
+    };
     run_on_pool(_mailbox, std::move(job), [this, id = run.id](Outcome<SharedDoc> outcome) {
         if (id != _comparison_run.id || !outcome.value)
-            return;   // a comparison that fails leaves the previous one (or none)
+            return; // a comparison that fails leaves the previous one (or none)
         _comparison = std::move(*outcome.value);
         emit comparison_ready(_comparison);
     });
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -22,7 +22,8 @@ namespace corvalith::ui {
 
 class Mailbox;
 
-class Session : public QObject {
+class Session : public QObject
+{
     Q_OBJECT
 public:
     using Reader = std::shared_ptr<const engine::ScheduleReader>;
@@ -45,8 +46,8 @@ public:
     void cancel();
 
     // The results of the last finished runs; null until there is one.
-    const SharedDoc& results() const { return _results; }            // as shown (look-ahead applied)
-    const SharedDoc& full_results() const { return _full_results; }  // the whole schedule
+    const SharedDoc& results() const { return _results; }           // as shown (look-ahead applied)
+    const SharedDoc& full_results() const { return _full_results; } // the whole schedule
     const Reader& reader() const { return _reader; }
     const QString& results_path() const { return _results_path; }
     const SharedDoc& baseline_results() const { return _baseline; }
@@ -99,4 +100,4 @@ private:
     SharedDoc _trend;
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -65,7 +65,7 @@ const Doc& shown(const SharedDoc& document)
     return document ? *document : none;
 }
 
-}  // namespace
+} // namespace
 
 MainWindow::MainWindow(const QString& theme) : _session(new Session(this))
 {
@@ -92,7 +92,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    _session->cancel();   // runs still going end at their next checkpoint; nobody waits for them
+    _session->cancel(); // runs still going end at their next checkpoint; nobody waits for them
     QMainWindow::closeEvent(event);
 }
 
@@ -152,16 +152,16 @@ void MainWindow::_build_menus()
     connect(_add_action(file, "portfolio_files", QStringLiteral("Open &Portfolio (multiple)…"),
                         QKeySequence(QStringLiteral("Ctrl+Shift+O"))),
             &QAction::triggered, this, [this] { _not_available(QStringLiteral("Open Portfolio")); });
-    connect(_add_action(file, "portfolio_folder", QStringLiteral("Open Portfolio &Folder…")), &QAction::triggered,
-            this, [this] { _not_available(QStringLiteral("Open Portfolio Folder")); });
+    connect(_add_action(file, "portfolio_folder", QStringLiteral("Open Portfolio &Folder…")), &QAction::triggered, this,
+            [this] { _not_available(QStringLiteral("Open Portfolio Folder")); });
     _recent_menu = file->addMenu(QStringLiteral("Open &Recent"));
     connect(_recent_menu, &QMenu::aboutToShow, this, &MainWindow::_rebuild_recent_menu);
     _rebuild_recent_menu();
     connect(_add_action(file, "open_baseline", QStringLiteral("Open &Baseline for Comparison…"),
                         QKeySequence(QStringLiteral("Ctrl+B"))),
             &QAction::triggered, this, &MainWindow::_open_baseline);
-    connect(_add_action(file, "clear_baseline", QStringLiteral("Clear Baseline"), {}, false), &QAction::triggered,
-            this, [this] {
+    connect(_add_action(file, "clear_baseline", QStringLiteral("Clear Baseline"), {}, false), &QAction::triggered, this,
+            [this] {
                 _session->clear_baseline();
                 _baseline_path.clear();
                 _actions.value("clear_baseline")->setEnabled(false);
@@ -184,8 +184,8 @@ void MainWindow::_build_menus()
     };
     for (const auto& entry : exports) {
         const QString name = QString::fromUtf8(entry.name);
-        connect(_add_action(file, entry.key, QString::fromUtf8(entry.text), QKeySequence(QString::fromUtf8(entry.shortcut)),
-                            false),
+        connect(_add_action(file, entry.key, QString::fromUtf8(entry.text),
+                            QKeySequence(QString::fromUtf8(entry.shortcut)), false),
                 &QAction::triggered, this, [this, name] { _not_available(name); });
     }
     file->addSeparator();
@@ -196,8 +196,8 @@ void MainWindow::_build_menus()
             &QWidget::close);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    connect(_add_action(edit, "find_activity", QStringLiteral("&Find Activity…"), QKeySequence(QStringLiteral("Ctrl+F")),
-                        false),
+    connect(_add_action(edit, "find_activity", QStringLiteral("&Find Activity…"),
+                        QKeySequence(QStringLiteral("Ctrl+F")), false),
             &QAction::triggered, this, [this] { _not_available(QStringLiteral("Find Activity")); });
     edit->addSeparator();
     connect(_add_action(edit, "settings", QStringLiteral("&Settings…"), QKeySequence(QStringLiteral("Ctrl+,"))),
@@ -221,7 +221,7 @@ void MainWindow::_build_menus()
         action->setCheckable(true);
         action->setChecked((text == QStringLiteral("Light")) == light);
         connect(action, &QAction::triggered, this, [this, action] {
-            action->setChecked(!action->isChecked());   // the switch itself is not in this version: marks stay
+            action->setChecked(!action->isChecked()); // the switch itself is not in this version: marks stay
             _not_available(QStringLiteral("Theme switching"));
         });
     }
@@ -250,8 +250,8 @@ QWidget* MainWindow::_build_action_bar()
     auto* bar = new QFrame;
     bar->setObjectName(QStringLiteral("actionBar"));
     bar->setFixedHeight(50);
-    bar->setStyleSheet(QStringLiteral("QFrame#actionBar { background: %1; border-bottom: 1px solid %2; }")
-                           .arg(c.BG_HEADER, c.BORDER));
+    bar->setStyleSheet(
+        QStringLiteral("QFrame#actionBar { background: %1; border-bottom: 1px solid %2; }").arg(c.BG_HEADER, c.BORDER));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
     _file_label = new QLabel(QStringLiteral("No file loaded"), bar);
@@ -292,13 +292,13 @@ QWidget* MainWindow::_build_results_page()
     column->addWidget(_stats_bar);
 
     _tabs = new QTabWidget(page);
-    _tabs->setStyleSheet(QStringLiteral(
-        "QTabWidget::pane { border: none; background: %1; }"
-        "QTabBar::tab { background: %2; color: %3; padding: 8px 20px; border: none; "
-        "border-bottom: 2px solid transparent; font-size: 13px; min-width: 120px; }"
-        "QTabBar::tab:selected { color: %4; font-weight: bold; border-bottom: 2px solid %5; }"
-        "QTabBar::tab:hover { color: %4; background: %6; }")
-                             .arg(c.BG_BASE, c.BG_HEADER, c.TEXT_SECONDARY, c.TEXT_PRIMARY, c.ACCENT_BLUE, c.BG_CARD));
+    _tabs->setStyleSheet(
+        QStringLiteral("QTabWidget::pane { border: none; background: %1; }"
+                       "QTabBar::tab { background: %2; color: %3; padding: 8px 20px; border: none; "
+                       "border-bottom: 2px solid transparent; font-size: 13px; min-width: 120px; }"
+                       "QTabBar::tab:selected { color: %4; font-weight: bold; border-bottom: 2px solid %5; }"
+                       "QTabBar::tab:hover { color: %4; background: %6; }")
+            .arg(c.BG_BASE, c.BG_HEADER, c.TEXT_SECONDARY, c.TEXT_PRIMARY, c.ACCENT_BLUE, c.BG_CARD));
     _build_views();
     column->addWidget(_tabs, 1);
     return page;
@@ -311,9 +311,7 @@ void MainWindow::_build_views()
         _views.push_back(view);
         _tabs->addTab(view, entry.label);
     }
-    const auto edit_note = [this](const QString&, const QString&) {
-        _not_available(QStringLiteral("Activity notes"));
-    };
+    const auto edit_note = [this](const QString&, const QString&) { _not_available(QStringLiteral("Activity notes")); };
     if (DashboardView* board = dashboard()) {
         connect(board, &DashboardView::check_clicked, this, [this] { _tabs->setCurrentWidget(dashboard()); });
         connect(board, &DashboardView::edit_note_requested, this, edit_note);
@@ -425,7 +423,7 @@ void MainWindow::_rebuild_recent_menu()
     try {
         recent = config::load_recent_files();
     } catch (const std::exception&) {
-        recent.clear();   // an unreadable list reads as empty
+        recent.clear(); // an unreadable list reads as empty
     }
     if (recent.empty()) {
         _recent_menu->addAction(QStringLiteral("(no recent files)"))->setEnabled(false);
@@ -475,7 +473,7 @@ QList<QUrl> urls_of(const QMimeData* mime)
     return mime && mime->hasUrls() ? mime->urls() : QList<QUrl>();
 }
 
-}  // namespace
+} // namespace
 
 bool MainWindow::accepts_drag(const QList<QUrl>& urls)
 {
@@ -490,7 +488,8 @@ bool MainWindow::open_dropped(const QList<QUrl>& urls)
     open_schedule(paths.front());
     if (paths.size() > 1) {
         _start_baseline(paths.at(1));
-        _set_status(QStringLiteral("Loading %1 and baseline %2…").arg(file_name(paths.front()), file_name(paths.at(1))));
+        _set_status(
+            QStringLiteral("Loading %1 and baseline %2…").arg(file_name(paths.front()), file_name(paths.at(1))));
     }
     return true;
 }
@@ -594,10 +593,11 @@ void MainWindow::_on_lookahead_ready(const SharedDoc& results)
     _load_views(DocumentKind::ANALYSIS, results);
     _stats_bar->load(member(*results, "stats"));
     const Doc& dcma = member(*results, "dcma");
-    QString text = QStringLiteral("%1  -  DCMA %2%  -  SQ %3%")
-                       .arg(text_of(member(dcma, "project_name")),
-                            QString::fromStdString(fixed(number_of(member(dcma, "health_score")), 0)),
-                            QString::fromStdString(fixed(number_of(member(member(*results, "sq"), "quality_score")), 0)));
+    QString text =
+        QStringLiteral("%1  -  DCMA %2%  -  SQ %3%")
+            .arg(text_of(member(dcma, "project_name")),
+                 QString::fromStdString(fixed(number_of(member(dcma, "health_score")), 0)),
+                 QString::fromStdString(fixed(number_of(member(member(*results, "sq"), "quality_score")), 0)));
     const int days = _session->lookahead_days();
     if (days > 0)
         text += QStringLiteral(" [Look-ahead: next %1d]").arg(days);
@@ -636,4 +636,4 @@ void MainWindow::_start_baseline(const QString& path)
     _session->load_baseline(path);
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -27,7 +27,8 @@ class NearCriticalTile;
 class Session;
 class StatsBar;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow
+{
     Q_OBJECT
 public:
     // `theme` ("dark" or "light") overrides the saved theme for this window; empty keeps the saved one.
@@ -125,4 +126,4 @@ private:
     std::vector<ResultView*> _views;
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -5,7 +5,8 @@
 // The first page of the main window: the product's name and one button to open a schedule.
 namespace corvalith::ui {
 
-class WelcomeWidget : public QWidget {
+class WelcomeWidget : public QWidget
+{
     Q_OBJECT
 public:
     explicit WelcomeWidget(QWidget* parent = nullptr);
@@ -14,4 +15,4 @@ signals:
     void open_requested();
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -32,7 +32,7 @@ QLabel* section_title(const QString& text)
     return label;
 }
 
-}  // namespace
+} // namespace
 
 DashboardView::DashboardView(QWidget* parent) : ResultView(parent)
 {
@@ -193,8 +193,7 @@ void DashboardView::load_results(SharedDoc dcma_part, SharedDoc sq_part)
     _dcma_dial->set_score(number_or(member(dcma, "health_score"), 0.0));
     _sq_dial->set_score(number_or(member(sq, "quality_score"), 0.0));
 
-    QString dcma_counts =
-        doc_text(member(dcma, "passed")) + " pass  •  " + doc_text(member(dcma, "failed")) + " fail";
+    QString dcma_counts = doc_text(member(dcma, "passed")) + " pass  •  " + doc_text(member(dcma, "failed")) + " fail";
     if (number_or(member(dcma, "na_count"), 0.0) > 0)
         dcma_counts += "  •  " + doc_text(dcma["na_count"]) + " N/A";
     _dcma_counts->setText(dcma_counts);
@@ -213,4 +212,4 @@ void DashboardView::load_results(SharedDoc dcma_part, SharedDoc sq_part)
     load_tiles(_sq_tiles, sq_part, "SQ-");
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -16,7 +16,8 @@ class DrillDownWidget;
 class NearCriticalTile;
 class ScoreDial;
 
-class DashboardView : public ResultView {
+class DashboardView : public ResultView
+{
     Q_OBJECT
 public:
     static constexpr int DCMA_TILES = 14;
@@ -63,4 +64,4 @@ private:
     DrillDownWidget* _drilldown = nullptr;
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

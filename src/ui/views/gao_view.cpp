@@ -51,4 +51,4 @@ Doc GaoView::practice_record(const Doc& practice)
     return record;
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

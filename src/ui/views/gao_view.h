@@ -9,7 +9,8 @@ namespace corvalith::ui {
 
 class DrillDownWidget;
 
-class GaoView : public ResultView {
+class GaoView : public ResultView
+{
     Q_OBJECT
 public:
     explicit GaoView(QWidget* parent = nullptr);
@@ -32,4 +33,4 @@ private:
     DrillDownWidget* _drilldown = nullptr;
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -39,4 +39,4 @@ Doc PhaseView::cell_record(const Doc& payload)
     return record;
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

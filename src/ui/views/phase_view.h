@@ -7,7 +7,8 @@
 // period's activities (the window routes `cell_clicked`).
 namespace corvalith::ui {
 
-class PhaseView : public ResultView {
+class PhaseView : public ResultView
+{
     Q_OBJECT
 public:
     explicit PhaseView(QWidget* parent = nullptr);
@@ -23,4 +24,4 @@ signals:
     void cell_clicked(const corvalith::Doc& record);
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

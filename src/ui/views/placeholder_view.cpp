@@ -25,4 +25,4 @@ PlaceholderView::PlaceholderView(const QString& title, DocumentKind kind, QWidge
     column->addStretch(1);
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

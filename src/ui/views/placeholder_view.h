@@ -5,7 +5,8 @@
 // A neutral page for a tab whose view is not part of this version yet: it says so and ignores documents.
 namespace corvalith::ui {
 
-class PlaceholderView : public ResultView {
+class PlaceholderView : public ResultView
+{
     Q_OBJECT
 public:
     PlaceholderView(const QString& title, DocumentKind kind, QWidget* parent = nullptr);
@@ -18,4 +19,4 @@ private:
     DocumentKind _kind;
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -9,14 +9,15 @@
 namespace corvalith::ui {
 
 enum class DocumentKind {
-    ANALYSIS,     // the analysis bundle as shown (whole schedule or its look-ahead window)
-    COMPARISON,   // the comparison with the baseline
-    TREND,        // the trend of the revisions
-    RISK,         // the Monte Carlo result
-    PORTFOLIO,    // the portfolio roll-up
+    ANALYSIS,   // the analysis bundle as shown (whole schedule or its look-ahead window)
+    COMPARISON, // the comparison with the baseline
+    TREND,      // the trend of the revisions
+    RISK,       // the Monte Carlo result
+    PORTFOLIO,  // the portfolio roll-up
 };
 
-class ResultView : public QWidget {
+class ResultView : public QWidget
+{
 public:
     using QWidget::QWidget;
 
@@ -27,4 +28,4 @@ public:
     virtual void clear() = 0;
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

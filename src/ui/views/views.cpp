@@ -9,15 +9,13 @@ namespace corvalith::ui {
 
 namespace {
 
-template <typename View>
-ResultView* make()
+template <typename View> ResultView* make()
 {
     return new View;
 }
 
 // A tab whose view arrives later: the placeholder page, routed documents of `kind`.
-template <const char* title, DocumentKind kind>
-ResultView* later()
+template <const char* title, DocumentKind kind> ResultView* later()
 {
     return new PlaceholderView(QString::fromUtf8(title), kind);
 }
@@ -25,7 +23,7 @@ ResultView* later()
 constexpr char GANTT[] = "Gantt", MANPOWER[] = "Manpower", COST[] = "Cost", COMPARISON[] = "Comparison",
                TREND[] = "Trend", MONTE_CARLO[] = "Monte Carlo", PORTFOLIO[] = "Portfolio";
 
-}  // namespace
+} // namespace
 
 const std::vector<ViewEntry>& result_views()
 {
@@ -44,4 +42,4 @@ const std::vector<ViewEntry>& result_views()
     return views;
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -10,10 +10,10 @@ namespace corvalith::ui {
 class ResultView;
 
 struct ViewEntry {
-    QString label;               // the tab's text
-    ResultView* (*make)();       // builds the view with the current theme
+    QString label;         // the tab's text
+    ResultView* (*make)(); // builds the view with the current theme
 };
 
 const std::vector<ViewEntry>& result_views();
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

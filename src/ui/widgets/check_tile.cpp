@@ -38,7 +38,7 @@ QString flagged_count_text(const Doc& record)
     return QString::number(flagged.is_array() ? flagged.size() : 0);
 }
 
-}  // namespace
+} // namespace
 
 CheckTile::CheckTile(QWidget* parent) : QFrame(parent)
 {
@@ -102,8 +102,8 @@ void CheckTile::load(SharedDoc shared_record, const QString& prefix)
         _status->setText("N/A");
     }
     _status->setStyleSheet(QString("font-size: 11px; font-weight: bold; color: %1;").arg(color));
-    setStyleSheet(QString("QFrame#checkTile { background: %1; border: 1.5px solid %2; border-radius: 8px; }")
-                      .arg(tint, color));
+    setStyleSheet(
+        QString("QFrame#checkTile { background: %1; border: 1.5px solid %2; border-radius: 8px; }").arg(tint, color));
 
     QString tooltip = member(record, "description").is_string() ? doc_text(record["description"]) : QString();
     const Doc& guidance = member(record, "guidance");
@@ -128,4 +128,4 @@ void CheckTile::mousePressEvent(QMouseEvent* event)
     QFrame::mousePressEvent(event);
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -15,7 +15,8 @@ class QLabel;
 // (`spy.at(0).at(0).value<corvalith::Doc>()` reads it back).
 namespace corvalith::ui {
 
-class CheckTile : public QFrame {
+class CheckTile : public QFrame
+{
     Q_OBJECT
 public:
     explicit CheckTile(QWidget* parent = nullptr);
@@ -43,4 +44,4 @@ private:
     QLabel* _metric = nullptr;
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -40,4 +40,4 @@ QString first_chars(const QString& text, int count)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), count);
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

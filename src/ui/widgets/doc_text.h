@@ -20,4 +20,4 @@ QString first_chars(const QString& text, int count);
 // The member `key` of an object record, or null when the record is not an object or lacks it.
 using corvalith::member;
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

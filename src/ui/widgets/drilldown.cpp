@@ -63,7 +63,7 @@ QTableWidgetItem* make_cell(const Doc& entry, const char* key, CellKind kind)
     return item;
 }
 
-}  // namespace
+} // namespace
 
 DrillDownWidget::DrillDownWidget(QWidget* parent) : QFrame(parent)
 {
@@ -171,8 +171,7 @@ QWidget* DrillDownWidget::_build_guidance()
     auto* icon = new QLabel("💡");
     icon->setStyleSheet("font-size: 13px;");
     _guidance = new QLabel;
-    _guidance->setStyleSheet(
-        QString("font-size: 12px; color: %1;").arg(light ? QString("#155724") : c.ACCENT_GREEN));
+    _guidance->setStyleSheet(QString("font-size: 12px; color: %1;").arg(light ? QString("#155724") : c.ACCENT_GREEN));
     row->addWidget(icon);
     row->addSpacing(6);
     row->addWidget(_guidance);
@@ -205,8 +204,7 @@ void DrillDownWidget::load_check(const Doc& record)
     const Doc& guidance = member(record, "guidance");
     const bool has_guidance = guidance.is_string() && !guidance.get<std::string>().empty();
     const Doc& description = member(record, "description");
-    _guidance->setText(has_guidance ? doc_text(guidance)
-                                    : (description.is_null() ? QString() : doc_text(description)));
+    _guidance->setText(has_guidance ? doc_text(guidance) : (description.is_null() ? QString() : doc_text(description)));
 
     _fill_table(flagged);
 }
@@ -261,8 +259,8 @@ void DrillDownWidget::_fill_activities(const Doc& flagged)
 {
     std::vector<Column> columns = {{"Activity ID", "id", CellKind::TEXT}, {"Activity Name", "name", CellKind::TEXT}};
     for (const auto& [key, group] : OPTIONAL_COLUMNS) {
-        const bool present = std::any_of(flagged.begin(), flagged.end(),
-                                         [key = key](const Doc& entry) { return has_key(entry, key); });
+        const bool present =
+            std::any_of(flagged.begin(), flagged.end(), [key = key](const Doc& entry) { return has_key(entry, key); });
         if (present)
             columns.insert(columns.end(), group.begin(), group.end());
     }
@@ -281,8 +279,8 @@ void DrillDownWidget::_fill_activities(const Doc& flagged)
             QTableWidgetItem* item = make_cell(entry, columns[i].key, columns[i].kind);
             const Doc& value = member(entry, columns[i].key);
             const std::string_view key = columns[i].key;
-            if (value.is_number() && ((key == "tf_days" && value.get<double>() < 0) ||
-                                      (key == "slip_days" && value.get<double>() > 0)))
+            if (value.is_number() &&
+                ((key == "tf_days" && value.get<double>() < 0) || (key == "slip_days" && value.get<double>() > 0)))
                 item->setForeground(red);
             _table->setItem(row, static_cast<int>(i), item);
         }
@@ -311,4 +309,4 @@ void DrillDownWidget::_update_note_button()
     _note_button->setVisible(selected_activity().has_value());
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -14,7 +14,8 @@ class QTableWidget;
 // guidance and a sortable table of its flagged activities or relationships.
 namespace corvalith::ui {
 
-class DrillDownWidget : public QFrame {
+class DrillDownWidget : public QFrame
+{
     Q_OBJECT
 public:
     static constexpr int MAX_HEIGHT = 300;
@@ -51,4 +52,4 @@ private:
     QTableWidget* _table = nullptr;
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

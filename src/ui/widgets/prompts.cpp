@@ -13,7 +13,7 @@ QString entry(const QString& title, const QString& text)
     return title + QStringLiteral("|") + text;
 }
 
-}  // namespace
+} // namespace
 
 QVariant next_answer()
 {
@@ -89,4 +89,4 @@ bool ask(QWidget* parent, const QString& title, const QString& text)
            QMessageBox::Yes;
 }
 
-}  // namespace corvalith::ui::prompts
+} // namespace corvalith::ui::prompts

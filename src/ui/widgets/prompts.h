@@ -29,7 +29,8 @@ bool ask(QWidget* parent, const QString& title, const QString& text);
 // While a Script lives (on the window thread), nothing opens: each dialog or question takes the next answer
 // (a text, a list of texts or a bool; nothing left reads as "cancelled" / No), and every message and question is
 // recorded as "{title}|{text}".
-class Script {
+class Script
+{
 public:
     Script();
     ~Script();
@@ -47,4 +48,4 @@ private:
     Script* _previous;
 };
 
-}  // namespace corvalith::ui::prompts
+} // namespace corvalith::ui::prompts

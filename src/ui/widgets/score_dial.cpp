@@ -7,7 +7,8 @@
 
 namespace corvalith::ui {
 
-ScoreDial::ScoreDial(const QString& label, QWidget* parent) : QWidget(parent), _label(label), _color(colors().ACCENT_RED)
+ScoreDial::ScoreDial(const QString& label, QWidget* parent)
+    : QWidget(parent), _label(label), _color(colors().ACCENT_RED)
 {
     setFixedSize(SIZE, SIZE);
 }
@@ -30,4 +31,4 @@ void ScoreDial::paintEvent(QPaintEvent*)
     charts::paint_dial(painter, QRectF(rect()), _score, _label, colors());
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -6,7 +6,8 @@
 // A 270-degree arc gauge of a 0-100 score with its percentage and a caption (the dashboard's and the GAO view's).
 namespace corvalith::ui {
 
-class ScoreDial : public QWidget {
+class ScoreDial : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int SIZE = 140;
@@ -30,4 +31,4 @@ private:
     QString _color;
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

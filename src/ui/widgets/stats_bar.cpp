@@ -35,7 +35,7 @@ bool is_nonzero_number(const Doc& value)
     return value.is_number() && value.get<double>() != 0.0;
 }
 
-}  // namespace
+} // namespace
 
 StatsBar::StatsBar(QWidget* parent) : QFrame(parent)
 {
@@ -198,4 +198,4 @@ void NearCriticalTile::mousePressEvent(QMouseEvent* event)
     QFrame::mousePressEvent(event);
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

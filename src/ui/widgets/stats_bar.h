@@ -11,7 +11,8 @@ class QLabel;
 // near-critical card under the dashboard tiles.
 namespace corvalith::ui {
 
-class StatsBar : public QFrame {
+class StatsBar : public QFrame
+{
     Q_OBJECT
 public:
     explicit StatsBar(QWidget* parent = nullptr);
@@ -27,7 +28,8 @@ private:
 
 // The number of near-critical activities; a press on a loaded tile emits `clicked` with a check-shaped record of
 // them. Starts hidden: the window shows it once a run is done.
-class NearCriticalTile : public QFrame {
+class NearCriticalTile : public QFrame
+{
     Q_OBJECT
 public:
     explicit NearCriticalTile(QWidget* parent = nullptr);
@@ -49,4 +51,4 @@ private:
     QLabel* _sub_label = nullptr;
 };
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

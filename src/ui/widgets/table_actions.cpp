@@ -52,7 +52,7 @@ void append_line(QByteArray& out, const QStringList& fields)
     out += "\r\n";
 }
 
-}  // namespace
+} // namespace
 
 QByteArray csv_bytes(const QStringList& header, const QList<QStringList>& rows)
 {
@@ -150,4 +150,4 @@ void attach_table_actions(QTableWidget* table, QWidget* parent, EditNote on_edit
                      });
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

@@ -44,4 +44,4 @@ QList<QStringList> table_rows(const QTableWidget& table);
 // The cell texts of one row joined by TAB, missing cells empty.
 QString row_text(const QTableWidget& table, int row);
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

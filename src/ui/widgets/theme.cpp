@@ -54,7 +54,7 @@ QToolTip { background: {BG_HEADER}; color: {TEXT_PRIMARY}; border: 1px solid {BO
 QSplitter::handle { background: {BORDER}; width: 2px; }
 )";
 
-}  // namespace
+} // namespace
 
 const Palette& colors()
 {
@@ -82,12 +82,18 @@ QString stylesheet()
 {
     const Palette& p = current_palette;
     const std::pair<const char*, const QString*> names[] = {
-        {"{BG_BASE}", &p.BG_BASE},           {"{BG_CARD}", &p.BG_CARD},
-        {"{BG_HEADER}", &p.BG_HEADER},       {"{BG_TABLE_ALT}", &p.BG_TABLE_ALT},
-        {"{ACCENT_BLUE}", &p.ACCENT_BLUE},   {"{ACCENT_GREEN}", &p.ACCENT_GREEN},
-        {"{ACCENT_RED}", &p.ACCENT_RED},     {"{ACCENT_AMBER}", &p.ACCENT_AMBER},
-        {"{ACCENT_GRAY}", &p.ACCENT_GRAY},   {"{TEXT_PRIMARY}", &p.TEXT_PRIMARY},
-        {"{TEXT_SECONDARY}", &p.TEXT_SECONDARY}, {"{TEXT_MUTED}", &p.TEXT_MUTED},
+        {"{BG_BASE}", &p.BG_BASE},
+        {"{BG_CARD}", &p.BG_CARD},
+        {"{BG_HEADER}", &p.BG_HEADER},
+        {"{BG_TABLE_ALT}", &p.BG_TABLE_ALT},
+        {"{ACCENT_BLUE}", &p.ACCENT_BLUE},
+        {"{ACCENT_GREEN}", &p.ACCENT_GREEN},
+        {"{ACCENT_RED}", &p.ACCENT_RED},
+        {"{ACCENT_AMBER}", &p.ACCENT_AMBER},
+        {"{ACCENT_GRAY}", &p.ACCENT_GRAY},
+        {"{TEXT_PRIMARY}", &p.TEXT_PRIMARY},
+        {"{TEXT_SECONDARY}", &p.TEXT_SECONDARY},
+        {"{TEXT_MUTED}", &p.TEXT_MUTED},
         {"{BORDER}", &p.BORDER},
     };
     QString text = QString::fromUtf8(STYLESHEET_TEMPLATE).trimmed();
@@ -129,4 +135,4 @@ QString score_color(double pct)
     return charts::score_color(pct, current_palette);
 }
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui

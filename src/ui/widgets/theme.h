@@ -39,4 +39,4 @@ void apply_theme(QApplication& app);
 // ACCENT_GREEN from 80, ACCENT_AMBER from 60, else ACCENT_RED.
 QString score_color(double pct);
 
-}  // namespace corvalith::ui
+} // namespace corvalith::ui
