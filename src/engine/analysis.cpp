@@ -25,13 +25,14 @@ Doc settings_group(const Doc& settings, const char* name)
 }
 
 AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
-                         const std::function<void(const ScheduleReader&)>& on_loaded)
+                         const std::function<void(const ScheduleReader&)>& on_loaded, const CancelToken& cancel)
 {
     WarningSink warnings;
     AnalysisRun run{Doc(), parse_xer(path, warnings)};
     const ScheduleReader& reader = run.reader;
     if (on_loaded)
         on_loaded(reader);
+    cancel.checkpoint();
 
     // Only DCMA, manpower and cost add warnings; they run on this thread in that order and the other engines run
     // beside them, so the warnings keep their order. A failure is reported as the step order has it: DCMA, quality
@@ -40,11 +41,13 @@ AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
         Doc sq = ScheduleQualityEngine(reader, settings_group(settings, "sq")).run();
         return std::pair<Doc, Doc>(std::move(sq), compute_statistics(reader));
     });
-    Doc dcma = DCMA14Engine(reader, warnings, settings_group(settings, "dcma"), settings_group(settings, "dcma_weights"))
-                   .run();
+    Doc dcma =
+        DCMA14Engine(reader, warnings, settings_group(settings, "dcma"), settings_group(settings, "dcma_weights"))
+            .run();
     auto quality_and_stats = quality.get();
     Doc& sq = quality_and_stats.first;
     Doc& stats = quality_and_stats.second;
+    cancel.checkpoint();
 
     const auto phase_of = [&](const char* granularity) {
         return std::async(std::launch::async,
@@ -55,6 +58,7 @@ AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
     std::exception_ptr failure;
     try {
         manpower = build_manpower(reader, warnings, settings_group(settings, "manpower"));
+        cancel.checkpoint();
         cost = build_cost(reader, warnings);
         gao = GAOAssessment(reader, &dcma, &stats).run();
     } catch (...) {
@@ -82,4 +86,4 @@ AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
     return run;
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "common/cancel.h"
 #include "common/doc.h"
 #include "engine/parser.h"
 
@@ -10,8 +11,8 @@
 namespace corvalith::engine {
 
 struct AnalysisRun {
-    Doc bundle;               // {dcma, sq, stats, phase{month, quarter}, manpower, cost, gao, path, warnings}
-    ScheduleReader reader;    // the loaded schedule the bundle describes
+    Doc bundle;            // {dcma, sq, stats, phase{month, quarter}, manpower, cost, gao, path, warnings}
+    ScheduleReader reader; // the loaded schedule the bundle describes
 };
 
 // The named group of a settings document; null when `settings` is not an object or lacks it (the engine defaults).
@@ -21,8 +22,10 @@ Doc settings_group(const Doc& settings, const char* name);
 // statistics, phases by month and by quarter, manpower (`manpower`), cost and GAO. The run owns its warning sink:
 // `warnings` holds the lines of this run alone, in the order they were added. Any failure propagates; no partial
 // bundle is returned.
-// `on_loaded`, when given, receives the schedule as soon as the file is loaded, before the engines run.
+// `on_loaded`, when given, receives the schedule as soon as the file is loaded, before the engines run. A cancelled
+// `cancel` ends the run with Cancelled at the next step.
 AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
-                         const std::function<void(const ScheduleReader&)>& on_loaded = {});
+                         const std::function<void(const ScheduleReader&)>& on_loaded = {},
+                         const CancelToken& cancel = {});
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine
