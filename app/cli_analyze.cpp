@@ -86,13 +86,19 @@ int command_analyze(const std::vector<std::string>& args, std::ostream& out, std
     const Doc settings = cli_settings(arguments);
 
     const FixedNow fixed_now(now);
-    engine::AnalysisRun run = engine::run_analysis(arguments.positional.front(), settings);
-    if (lookahead_days > 0) {
-        // The window's activities are some of the run's, so its skip warnings repeat lines the bundle already has.
-        engine::WarningSink window_warnings;
-        Doc window = engine::apply_lookahead(run.reader, settings, lookahead_days, window_warnings);
-        run.bundle = engine::merge_lookahead(std::move(run.bundle), std::move(window));
+    if (lookahead_days == 0) {
+        // Printed straight from the run: the phase documents are never built.
+        engine::AnalysisRun run = engine::run_analysis_to_print(arguments.positional.front(), settings);
+        engine::write_analysis(out, run);
+        out << '\n';
+        leftovers.keep(std::move(run));
+        return EXIT_OK;
     }
+    engine::AnalysisRun run = engine::run_analysis(arguments.positional.front(), settings);
+    // The window's activities are some of the run's, so its skip warnings repeat lines the bundle already has.
+    engine::WarningSink window_warnings;
+    Doc window = engine::apply_lookahead(run.reader, settings, lookahead_days, window_warnings);
+    run.bundle = engine::merge_lookahead(std::move(run.bundle), std::move(window));
     print_document(out, run.bundle);
     leftovers.keep(std::move(run));
     return EXIT_OK;

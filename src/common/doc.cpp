@@ -1,6 +1,7 @@
 #include "common/doc.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -67,12 +68,39 @@ public:
         _out.write(_buffer.get(), static_cast<std::streamsize>(_used));
         _used = 0;
     }
+    // Where `size` characters can be written in one go (advance() then says how far they went); null when they
+    // would not fit even in an empty buffer.
+    char* room(std::size_t size)
+    {
+        if (size > CAPACITY)
+            return nullptr;
+        if (CAPACITY - _used < size)
+            flush();
+        return _buffer.get() + _used;
+    }
+    void advance(const char* end) { _used = static_cast<std::size_t>(end - _buffer.get()); }
 
 private:
     static constexpr std::size_t CAPACITY = std::size_t{1} << 16;
     std::ostream& _out;
     std::unique_ptr<char[]> _buffer;
     std::size_t _used = 0;
+};
+
+// Writes into memory known to have room.
+class PointerSink {
+public:
+    explicit PointerSink(char* at) : _at(at) {}
+    void put(char c) { *_at++ = c; }
+    void write(const char* text, std::size_t size)
+    {
+        std::memcpy(_at, text, size);
+        _at += size;
+    }
+    char* at() const { return _at; }
+
+private:
+    char* _at;
 };
 
 template <typename Sink> void write_text(Sink& out, std::string_view text)
@@ -133,20 +161,71 @@ bool next_code_point(std::string_view text, std::size_t i, unsigned& code, std::
     return true;
 }
 
+// A line break and the indentation of the next line, in one piece up to 64 blanks.
+constexpr auto LINE_BREAK = [] {
+    std::array<char, 65> line{};
+    line.fill(' ');
+    line[0] = '\n';
+    return line;
+}();
+
+template <typename Sink> void write_line_break(Sink& out, std::size_t blanks)
+{
+    if (blanks < LINE_BREAK.size()) {
+        out.write(LINE_BREAK.data(), blanks + 1);
+        return;
+    }
+    out.put('\n');
+    out.fill(blanks, ' ');
+}
+
 // Printable ASCII other than the quote and the backslash goes out as it is.
 bool is_plain(unsigned char c)
 {
     return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
 }
 
+// Whether eight bytes are all plain, tested at once: no byte below 0x20, none with the high bit, and none equal
+// to '"', '\\' or 0x7F (a byte is zero exactly where it equals the one it was XORed with).
+bool all_plain(std::uint64_t word)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101, HIGH = 0x8080808080808080;
+    const auto has_zero = [](std::uint64_t v) { return ((v - ONES) & ~v & HIGH) != 0; };
+    const bool below_space = ((word - ONES * 0x20) & ~word & HIGH) != 0;
+    return !below_space && (word & HIGH) == 0 && !has_zero(word ^ (ONES * '"')) && !has_zero(word ^ (ONES * '\\')) &&
+           !has_zero(word ^ (ONES * 0x7F));
+}
+
+// Where the plain run that starts at `i` ends.
+std::size_t plain_run_end(std::string_view text, std::size_t i)
+{
+    std::uint64_t word;
+    while (i + sizeof word <= text.size()) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (!all_plain(word))
+            break;
+        i += sizeof word;
+    }
+    while (i < text.size() && is_plain(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
+}
+
 template <typename Sink> void write_string(Sink& out, std::string_view text, bool ascii_only)
 {
+    if constexpr (requires { out.room(std::size_t{}); }) {
+        // No character becomes more than six: with room for that, write in place without a check per character.
+        if (char* at = out.room(text.size() * 6 + 2)) {
+            PointerSink in_place(at);
+            write_string(in_place, text, ascii_only);
+            out.advance(in_place.at());
+            return;
+        }
+    }
     out.put('"');
     for (std::size_t i = 0; i < text.size();) {
         // Most text is plain: copy each plain run in one piece.
-        std::size_t run = i;
-        while (run < text.size() && is_plain(static_cast<unsigned char>(text[run])))
-            ++run;
+        const std::size_t run = plain_run_end(text, i);
         if (run > i) {
             out.write(text.data() + i, run - i);
             i = run;
@@ -227,10 +306,8 @@ template <typename Sink, typename Integer> void write_integer(Sink& out, Integer
 template <typename Sink> void write_value(Sink& out, const Doc& doc, int indent, bool ascii_only, int depth)
 {
     const auto newline = [&](int level) {
-        if (indent < 0)
-            return;
-        out.put('\n');
-        out.fill(static_cast<std::size_t>(indent * level), ' ');
+        if (indent >= 0)
+            write_line_break(out, static_cast<std::size_t>(indent * level));
     };
     switch (doc.type()) {
     case Doc::value_t::null:
@@ -247,7 +324,12 @@ template <typename Sink> void write_value(Sink& out, const Doc& doc, int indent,
         break;
     case Doc::value_t::number_float: {
         const double v = doc.get<double>();
-        write_text(out, std::isfinite(v) ? shortest(v) : "null");
+        if (!std::isfinite(v)) {
+            write_text(out, "null");
+            break;
+        }
+        char text[SHORTEST_CHARS];
+        out.write(text, shortest_chars(v, text));
         break;
     }
     case Doc::value_t::string:
@@ -260,7 +342,7 @@ template <typename Sink> void write_value(Sink& out, const Doc& doc, int indent,
         }
         out.put('[');
         bool first = true;
-        for (const auto& item : doc) {
+        for (const Doc& item : doc.get_ref<const Doc::array_t&>()) {
             if (!first)
                 write_text(out, indent < 0 ? ", " : ",");
             first = false;
@@ -278,14 +360,14 @@ template <typename Sink> void write_value(Sink& out, const Doc& doc, int indent,
         }
         out.put('{');
         bool first = true;
-        for (auto it = doc.begin(); it != doc.end(); ++it) {
+        for (const auto& [key, value] : doc.get_ref<const Doc::object_t&>()) {
             if (!first)
                 write_text(out, indent < 0 ? ", " : ",");
             first = false;
             newline(depth + 1);
-            write_string(out, it.key(), ascii_only);
+            write_string(out, key, ascii_only);
             write_text(out, ": ");
-            write_value(out, it.value(), indent, ascii_only, depth + 1);
+            write_value(out, value, indent, ascii_only, depth + 1);
         }
         newline(depth);
         out.put('}');
@@ -313,6 +395,86 @@ void write_json(std::ostream& out, const Doc& doc, int indent, bool ascii_only)
     StreamSink sink(out);
     write_value(sink, doc, indent, ascii_only, 0);
     sink.flush();
+}
+
+class JsonWriter::Sink : public StreamSink {
+public:
+    using StreamSink::StreamSink;
+};
+
+JsonWriter::JsonWriter(std::ostream& out, int indent, bool ascii_only)
+    : _sink(std::make_unique<Sink>(out)), _indent(indent), _ascii_only(ascii_only)
+{
+}
+
+JsonWriter::~JsonWriter()
+{
+    flush();
+}
+
+void JsonWriter::flush()
+{
+    _sink->flush();
+}
+
+// Before an array item or an object member: the separator, then the new line at the member's depth.
+void JsonWriter::_next_member()
+{
+    std::size_t& count = _members.back();
+    if (count > 0)
+        write_text(*_sink, _indent < 0 ? ", " : ",");
+    ++count;
+    if (_indent >= 0)
+        write_line_break(*_sink, static_cast<std::size_t>(_indent) * _members.size());
+}
+
+void JsonWriter::_before_value()
+{
+    if (_after_key)
+        _after_key = false;
+    else if (!_members.empty())
+        _next_member();
+}
+
+void JsonWriter::begin_object()
+{
+    _before_value();
+    _sink->put('{');
+    _members.push_back(0);
+    _closers.push_back('}');
+}
+
+void JsonWriter::begin_array()
+{
+    _before_value();
+    _sink->put('[');
+    _members.push_back(0);
+    _closers.push_back(']');
+}
+
+void JsonWriter::end()
+{
+    const bool empty = _members.back() == 0;
+    const char closer = _closers.back();
+    _members.pop_back();
+    _closers.pop_back();
+    if (!empty && _indent >= 0)
+        write_line_break(*_sink, static_cast<std::size_t>(_indent) * _members.size());
+    _sink->put(closer);
+}
+
+void JsonWriter::key(std::string_view name)
+{
+    _next_member();
+    write_string(*_sink, name, _ascii_only);
+    write_text(*_sink, ": ");
+    _after_key = true;
+}
+
+void JsonWriter::value(const Doc& value)
+{
+    _before_value();
+    write_value(*_sink, value, _indent, _ascii_only, static_cast<int>(_members.size()));
 }
 
 const Doc& member(const Doc& record, const char* key)

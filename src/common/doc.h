@@ -1,8 +1,11 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace corvalith {
 
@@ -19,6 +22,36 @@ std::string dump_json(const Doc& doc, int indent = 2, bool ascii_only = false);
 // The same text written straight to `out` as it is made, through a small buffer: a large document never exists as
 // one string. A failed write shows in `out`'s state.
 void write_json(std::ostream& out, const Doc& doc, int indent = 2, bool ascii_only = false);
+
+// The same text written piece by piece, for a document printed from parts that are never built as one: open and
+// close objects and arrays, name each member with key(), and hand whole values to value(). The calls must describe
+// one well-formed value. Text goes to `out` in large blocks; flush() hands over the rest.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::ostream& out, int indent = 2, bool ascii_only = false);
+    ~JsonWriter();
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
+    void begin_object();
+    void begin_array();
+    void end(); // closes the innermost open object or array
+    void key(std::string_view name);
+    void value(const Doc& value);
+    void flush();
+
+private:
+    class Sink;
+    void _before_value();
+    void _next_member();
+
+    std::unique_ptr<Sink> _sink;
+    int _indent;
+    bool _ascii_only;
+    std::vector<std::size_t> _members; // members written so far, by open object or array
+    std::string _closers;              // '}' or ']', by open object or array
+    bool _after_key = false;
+};
 
 // The member `key` of a record; null when `record` is not an object or has no such member.
 const Doc& member(const Doc& record, const char* key);

@@ -88,14 +88,18 @@ std::string fixed(double x, int places)
     return out;
 }
 
-std::string shortest(double x)
+std::size_t shortest_chars(double x, char* out)
 {
+    const auto copy = [out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        return text.size();
+    };
     if (std::isnan(x))
-        return "nan";
+        return copy("nan");
     if (std::isinf(x))
-        return x > 0 ? "inf" : "-inf";
+        return copy(x > 0 ? "inf" : "-inf");
     if (x == 0.0)
-        return std::signbit(x) ? "-0.0" : "0.0";
+        return copy(std::signbit(x) ? "-0.0" : "0.0");
 
     // Shortest round-trip digits in scientific form, e.g. "9.5e-01".
     char buffer[64];
@@ -105,38 +109,57 @@ std::string shortest(double x)
     if (negative)
         sci.remove_prefix(1);
     const std::size_t e_pos = sci.find('e');
-    std::string digits;
+    char digits[32];
+    std::size_t count = 0;
     for (char c : sci.substr(0, e_pos))
         if (c != '.')
-            digits.push_back(c);
+            digits[count++] = c;
     int exponent = 0;
     std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
     const int decpt = exponent + 1;  // value = 0.DIGITS x 10^decpt
 
-    std::string out = negative ? "-" : "";
+    char* end = out;
+    const auto append = [&end](const char* text, std::size_t size) {
+        std::memcpy(end, text, size);
+        end += size;
+    };
+    const auto zeros = [&end](std::size_t size) {
+        std::memset(end, '0', size);
+        end += size;
+    };
+    if (negative)
+        *end++ = '-';
     if (decpt <= -4 || decpt > 16) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out.append(digits, 1, std::string::npos);
+        *end++ = digits[0];
+        if (count > 1) {
+            *end++ = '.';
+            append(digits + 1, count - 1);
         }
-        char exp_text[16];
-        std::snprintf(exp_text, sizeof exp_text, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        out += exp_text;
+        *end++ = 'e';
+        *end++ = exponent < 0 ? '-' : '+';
+        if (std::abs(exponent) < 10)
+            *end++ = '0';
+        end = std::to_chars(end, end + 3, std::abs(exponent)).ptr;
     } else if (decpt <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-decpt), '0');
-        out += digits;
-    } else if (static_cast<std::size_t>(decpt) >= digits.size()) {
-        out += digits;
-        out.append(static_cast<std::size_t>(decpt) - digits.size(), '0');
-        out += ".0";
+        append("0.", 2);
+        zeros(static_cast<std::size_t>(-decpt));
+        append(digits, count);
+    } else if (static_cast<std::size_t>(decpt) >= count) {
+        append(digits, count);
+        zeros(static_cast<std::size_t>(decpt) - count);
+        append(".0", 2);
     } else {
-        out.append(digits, 0, static_cast<std::size_t>(decpt));
-        out += '.';
-        out.append(digits, static_cast<std::size_t>(decpt), std::string::npos);
+        append(digits, static_cast<std::size_t>(decpt));
+        *end++ = '.';
+        append(digits + decpt, count - static_cast<std::size_t>(decpt));
     }
-    return out;
+    return static_cast<std::size_t>(end - out);
+}
+
+std::string shortest(double x)
+{
+    char text[SHORTEST_CHARS];
+    return std::string(text, shortest_chars(x, text));
 }
 
 std::string thousands(std::int64_t value)

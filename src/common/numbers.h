@@ -19,6 +19,10 @@ std::string fixed(double x, int places);
 // 1.0, 0.95, 44.0, 1e-07, 1e+16, 1000000000000000.0, nan, inf, -0.0.
 std::string shortest(double x);
 
+// shortest(x) written into `out`, which has room for SHORTEST_CHARS characters; returns the number written.
+inline constexpr std::size_t SHORTEST_CHARS = 32;
+std::size_t shortest_chars(double x, char* out);
+
 // Whole number with comma thousands separators: 1234567 -> "1,234,567".
 std::string thousands(std::int64_t value);
 

@@ -24,11 +24,14 @@ Doc settings_group(const Doc& settings, const char* name)
     return it == settings.end() ? Doc() : *it;
 }
 
-AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
-                         const std::function<void(const ScheduleReader&)>& on_loaded, const CancelToken& cancel)
+namespace {
+
+AnalysisRun analyse(const std::filesystem::path& path, const Doc& settings,
+                    const std::function<void(const ScheduleReader&)>& on_loaded, const CancelToken& cancel,
+                    bool phase_views)
 {
     WarningSink warnings;
-    AnalysisRun run{Doc(), parse_xer(path, warnings)};
+    AnalysisRun run{Doc(), parse_xer(path, warnings), std::nullopt};
     const ScheduleReader& reader = run.reader;
     if (on_loaded)
         on_loaded(reader);
@@ -53,7 +56,15 @@ AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
         return std::async(std::launch::async,
                           [&, granularity] { return run_phase_analysis(dcma, sq, reader, granularity); });
     };
-    auto month = phase_of("month"), quarter = phase_of("quarter");
+    std::future<Doc> month, quarter;
+    if (phase_views) {
+        // Views only note where each entry falls: cheap enough to make here, in the step order.
+        run.phase_views.emplace(
+            PhaseViews{PhaseView(dcma, sq, reader, "month"), PhaseView(dcma, sq, reader, "quarter")});
+    } else {
+        month = phase_of("month");
+        quarter = phase_of("quarter");
+    }
     Doc manpower, cost, gao;
     std::exception_ptr failure;
     try {
@@ -64,9 +75,12 @@ AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
     } catch (...) {
         failure = std::current_exception();
     }
-    Doc phase = object_with_room(2);
-    phase["month"] = month.get();
-    phase["quarter"] = quarter.get();
+    Doc phase;
+    if (!phase_views) {
+        phase = object_with_room(2);
+        phase["month"] = month.get();
+        phase["quarter"] = quarter.get();
+    }
     if (failure)
         std::rethrow_exception(failure);
 
@@ -84,6 +98,44 @@ AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
         lines.push_back(std::move(line));
     bundle["warnings"] = std::move(lines);
     return run;
+}
+
+} // namespace
+
+AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
+                         const std::function<void(const ScheduleReader&)>& on_loaded, const CancelToken& cancel)
+{
+    return analyse(path, settings, on_loaded, cancel, false);
+}
+
+AnalysisRun run_analysis_to_print(const std::filesystem::path& path, const Doc& settings)
+{
+    return analyse(path, settings, {}, {}, true);
+}
+
+void write_analysis(std::ostream& out, const AnalysisRun& run)
+{
+    if (!run.phase_views) {
+        write_json(out, run.bundle);
+        return;
+    }
+    JsonWriter writer(out);
+    writer.begin_object();
+    for (const auto& [key, value] : run.bundle.get_ref<const Doc::object_t&>()) {
+        writer.key(key);
+        if (key != "phase") {
+            writer.value(value);
+            continue;
+        }
+        writer.begin_object();
+        writer.key("month");
+        run.phase_views->month.write(writer);
+        writer.key("quarter");
+        run.phase_views->quarter.write(writer);
+        writer.end();
+    }
+    writer.end();
+    writer.flush();
 }
 
 } // namespace corvalith::engine

@@ -2,17 +2,28 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <ostream>
 
 #include "common/cancel.h"
 #include "common/doc.h"
 #include "engine/parser.h"
+#include "engine/phase_analyzer.h"
 
 // One full analysis of a schedule file, as the desktop worker and the command-line tool run it.
 namespace corvalith::engine {
 
+struct PhaseViews {
+    PhaseView month;
+    PhaseView quarter;
+};
+
 struct AnalysisRun {
     Doc bundle;            // {dcma, sq, stats, phase{month, quarter}, manpower, cost, gao, path, warnings}
     ScheduleReader reader; // the loaded schedule the bundle describes
+    // Only from run_analysis_to_print: the phases as views of the bundle's own DCMA and SQ results, with
+    // bundle["phase"] left null. Keep the bundle unchanged while they live.
+    std::optional<PhaseViews> phase_views;
 };
 
 // The named group of a settings document; null when `settings` is not an object or lacks it (the engine defaults).
@@ -27,5 +38,13 @@ Doc settings_group(const Doc& settings, const char* name);
 AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
                          const std::function<void(const ScheduleReader&)>& on_loaded = {},
                          const CancelToken& cancel = {});
+
+// The same run for a program that prints the bundle and nothing else: the phases stay views (phase_views) instead of
+// documents that would copy every flagged entry of DCMA and SQ four times. Print it with write_analysis.
+AnalysisRun run_analysis_to_print(const std::filesystem::path& path, const Doc& settings);
+
+// The bundle's JSON text as write_json prints it (two-space indent), the phase views written where the phase
+// documents would be.
+void write_analysis(std::ostream& out, const AnalysisRun& run);
 
 } // namespace corvalith::engine

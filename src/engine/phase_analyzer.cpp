@@ -131,21 +131,6 @@ Doc with_early_start(const Doc& entry, const Doc& early_start)
     return copy;
 }
 
-Doc phase_check(const Doc& check, const char* number_key, const std::string& label_prefix, const char* group)
-{
-    Doc record = object_with_room(6);
-    const auto number = check.find(number_key);
-    record["label"] = label_prefix + (number == check.end() ? std::string("?") : number->dump());
-    const auto name = check.find("name");
-    record["name"] = name != check.end() && name->is_string() ? *name : Doc("");
-    record["group"] = group;
-    record["flagged"] = Doc::array();
-    const auto passed = check.find("passed");
-    record["passed"] = passed != check.end() && passed->is_boolean() ? *passed : Doc();
-    record["by_period"] = Doc::object();
-    return record;
-}
-
 const Doc& checks_of(const Doc& result)
 {
     static const Doc none = Doc::array();
@@ -155,88 +140,250 @@ const Doc& checks_of(const Doc& result)
     return it != result.end() && it->is_array() ? *it : none;
 }
 
+// A flagged entry where it lies in the DCMA or SQ result, with the early start it is shown with.
+struct PlacedEntry {
+    const Doc* entry;
+    const Doc* early_start;
+};
+
+// The flagged entries of one check that start in one period: positions in the check's flagged list.
+struct Cell {
+    std::size_t period;
+    std::vector<std::size_t> entries;
+};
+
+struct CheckColumn {
+    std::string label;
+    Doc name;
+    const char* group;
+    Doc passed;
+    std::vector<PlacedEntry> flagged;
+    std::vector<Cell> cells; // in order of first occurrence
+};
+
+CheckColumn check_column(const Doc& check, const char* number_key, const std::string& label_prefix, const char* group)
+{
+    CheckColumn column;
+    const auto number = check.find(number_key);
+    column.label = label_prefix + (number == check.end() ? std::string("?") : number->dump());
+    const auto name = check.find("name");
+    column.name = name != check.end() && name->is_string() ? *name : Doc("");
+    column.group = group;
+    const auto passed = check.find("passed");
+    column.passed = passed != check.end() && passed->is_boolean() ? *passed : Doc();
+    return column;
+}
+
+// The flagged entry as the phase view shows it: a copy with `early_start` added (or replaced in place), written as
+// with_early_start would make it.
+void write_placed(JsonWriter& out, const PlacedEntry& placed)
+{
+    if (!placed.entry->is_object()) {
+        out.value(*placed.entry);
+        return;
+    }
+    out.begin_object();
+    bool replaced = false;
+    for (const auto& [key, value] : placed.entry->get_ref<const Doc::object_t&>()) {
+        out.key(key);
+        const bool is_start = std::string_view(key) == "early_start";
+        out.value(is_start ? *placed.early_start : value);
+        replaced = replaced || is_start;
+    }
+    if (!replaced) {
+        out.key("early_start");
+        out.value(*placed.early_start);
+    }
+    out.end();
+}
+
 }  // namespace
 
-Doc run_phase_analysis(const Doc& dcma, const Doc& sq, const ScheduleReader& reader, std::string_view granularity)
-{
-    const Granularity unit = granularity_of(granularity);
+struct PhaseView::Layout {
+    Granularity unit = Granularity::MONTH;
     PeriodTable table;
-    const StartMap starts = start_dates(reader, unit, table);
-
-    Doc checks = Doc::array();
-    std::vector<std::size_t> totals;           // by period number
-    std::vector<std::size_t> totals_order;     // period numbers in order of first occurrence
-    std::vector<bool> found;                   // by period number: holds an entry
+    StartMap starts;
+    std::vector<CheckColumn> checks;
+    std::vector<std::size_t> totals;         // by period number
+    std::vector<std::size_t> totals_order;   // period numbers in order of first occurrence
+    std::vector<const Period*> ordered;      // the periods that hold an entry, in date order
     std::size_t max_count = 0;
 
-    const auto add_group = [&](const Doc& result, const char* number_key, const std::string& prefix,
-                               const char* group) {
-        for (const auto& check : checks_of(result)) {
-            Doc record = phase_check(check, number_key, prefix, group);
-            Doc& flagged = record["flagged"];
-            std::vector<std::size_t> cell_of(table.periods().size(), 0);   // period number -> cell + 1
-            std::vector<std::pair<std::size_t, Doc>> cells;                // (period number, entries)
-            const auto list = check.find("flagged");
-            if (list != check.end() && list->is_array()) {
-                flagged.get_ref<Doc::array_t&>().reserve(list->size());
-                for (const auto& entry : *list) {
-                    const Start& start = start_of(entry, starts);
-                    Doc copy = with_early_start(entry, start.text);
-                    const std::size_t period = start.period;
-                    if (cell_of[period] == 0) {
-                        cells.emplace_back(period, Doc::array());
-                        cell_of[period] = cells.size();
-                    }
-                    Doc& activities = cells[cell_of[period] - 1].second;
-                    activities.push_back(copy);
-                    flagged.push_back(std::move(copy));
-                    max_count = std::max(max_count, activities.size());
-                    if (totals.size() <= period) {
-                        totals.resize(table.periods().size(), 0);
-                        found.resize(table.periods().size(), false);
-                    }
-                    if (!found[period]) {
-                        found[period] = true;
-                        totals_order.push_back(period);
-                    }
-                    ++totals[period];
-                }
-            }
-            Doc& by_period = record["by_period"];
-            by_period = object_with_room(cells.size());
-            for (auto& [period, activities] : cells) {
-                Doc cell = object_with_room(2);
-                cell["count"] = activities.size();
-                cell["activities"] = std::move(activities);
-                by_period[table.periods()[period].key] = std::move(cell);
-            }
-            checks.push_back(std::move(record));
-        }
-    };
-    add_group(dcma, "check", "DCMA #", "DCMA");
-    add_group(sq, "sq_check", "SQ-", "SQ");
+    void add_group(const Doc& result, const char* number_key, const std::string& prefix, const char* group);
+};
 
-    std::vector<const Period*> ordered;
+void PhaseView::Layout::add_group(const Doc& result, const char* number_key, const std::string& prefix,
+                                  const char* group)
+{
+    std::vector<bool> found(table.periods().size(), false);   // by period number: already in totals_order
     for (const std::size_t period : totals_order)
-        ordered.push_back(&table.periods()[period]);
-    std::sort(ordered.begin(), ordered.end(), [](const Period* a, const Period* b) { return a->order < b->order; });
+        found[period] = true;
+    totals.resize(table.periods().size(), 0);
+    for (const auto& check : checks_of(result)) {
+        CheckColumn column = check_column(check, number_key, prefix, group);
+        std::vector<std::size_t> cell_of(table.periods().size(), 0);   // period number -> cell + 1
+        const auto list = check.find("flagged");
+        if (list != check.end() && list->is_array()) {
+            column.flagged.reserve(list->size());
+            for (const auto& entry : *list) {
+                const Start& start = start_of(entry, starts);
+                const std::size_t period = start.period;
+                if (cell_of[period] == 0) {
+                    column.cells.push_back({period, {}});
+                    cell_of[period] = column.cells.size();
+                }
+                std::vector<std::size_t>& cell = column.cells[cell_of[period] - 1].entries;
+                cell.push_back(column.flagged.size());
+                column.flagged.push_back({&entry, &start.text});
+                max_count = std::max(max_count, cell.size());
+                if (!found[period]) {
+                    found[period] = true;
+                    totals_order.push_back(period);
+                }
+                ++totals[period];
+            }
+        }
+        checks.push_back(std::move(column));
+    }
+}
+
+PhaseView::PhaseView(const Doc& dcma, const Doc& sq, const ScheduleReader& reader, std::string_view granularity)
+    : _layout(std::make_unique<Layout>())
+{
+    Layout& layout = *_layout;
+    layout.unit = granularity_of(granularity);
+    layout.starts = start_dates(reader, layout.unit, layout.table);
+    layout.add_group(dcma, "check", "DCMA #", "DCMA");
+    layout.add_group(sq, "sq_check", "SQ-", "SQ");
+    for (const std::size_t period : layout.totals_order)
+        layout.ordered.push_back(&layout.table.periods()[period]);
+    std::sort(layout.ordered.begin(), layout.ordered.end(),
+              [](const Period* a, const Period* b) { return a->order < b->order; });
+}
+
+PhaseView::~PhaseView() = default;
+PhaseView::PhaseView(PhaseView&&) noexcept = default;
+PhaseView& PhaseView::operator=(PhaseView&&) noexcept = default;
+
+Doc PhaseView::to_doc() const
+{
+    const Layout& layout = *_layout;
+    const auto& periods = layout.table.periods();
+    Doc checks = Doc::array();
+    checks.get_ref<Doc::array_t&>().reserve(layout.checks.size());
+    for (const CheckColumn& column : layout.checks) {
+        Doc record = object_with_room(6);
+        record["label"] = column.label;
+        record["name"] = column.name;
+        record["group"] = column.group;
+        Doc flagged = Doc::array();
+        flagged.get_ref<Doc::array_t&>().reserve(column.flagged.size());
+        for (const PlacedEntry& placed : column.flagged)
+            flagged.push_back(with_early_start(*placed.entry, *placed.early_start));
+        Doc by_period = object_with_room(column.cells.size());
+        for (const Cell& cell : column.cells) {
+            Doc activities = Doc::array();
+            activities.get_ref<Doc::array_t&>().reserve(cell.entries.size());
+            for (const std::size_t position : cell.entries)
+                activities.push_back(flagged[position]);
+            Doc entry = object_with_room(2);
+            entry["count"] = cell.entries.size();
+            entry["activities"] = std::move(activities);
+            by_period[periods[cell.period].key] = std::move(entry);
+        }
+        record["flagged"] = std::move(flagged);
+        record["passed"] = column.passed;
+        record["by_period"] = std::move(by_period);
+        checks.push_back(std::move(record));
+    }
 
     // Objects copy their entries when they grow: give each its final size before the large values go in.
     Doc result = object_with_room(6);
-    result["granularity"] = unit == Granularity::MONTH ? "month" : "quarter";
+    result["granularity"] = layout.unit == Granularity::MONTH ? "month" : "quarter";
     result["periods"] = Doc::array();
-    result["period_labels"] = object_with_room(ordered.size());
-    for (const Period* period : ordered) {
+    result["period_labels"] = object_with_room(layout.ordered.size());
+    for (const Period* period : layout.ordered) {
         result["periods"].push_back(period->key);
-        result["period_labels"][period->key] = period_label(*period, unit);
+        result["period_labels"][period->key] = period_label(*period, layout.unit);
     }
     result["checks"] = std::move(checks);
-    Doc totals_by_period = object_with_room(totals_order.size());
-    for (const std::size_t period : totals_order)
-        totals_by_period[table.periods()[period].key] = totals[period];
+    Doc totals_by_period = object_with_room(layout.totals_order.size());
+    for (const std::size_t period : layout.totals_order)
+        totals_by_period[periods[period].key] = layout.totals[period];
     result["totals_by_period"] = std::move(totals_by_period);
-    result["max_count"] = max_count;
+    result["max_count"] = layout.max_count;
     return result;
+}
+
+void PhaseView::write(JsonWriter& out) const
+{
+    const Layout& layout = *_layout;
+    const auto& periods = layout.table.periods();
+    out.begin_object();
+    out.key("granularity");
+    out.value(layout.unit == Granularity::MONTH ? "month" : "quarter");
+    out.key("periods");
+    out.begin_array();
+    for (const Period* period : layout.ordered)
+        out.value(period->key);
+    out.end();
+    out.key("period_labels");
+    out.begin_object();
+    for (const Period* period : layout.ordered) {
+        out.key(period->key);
+        out.value(period_label(*period, layout.unit));
+    }
+    out.end();
+    out.key("checks");
+    out.begin_array();
+    for (const CheckColumn& column : layout.checks) {
+        out.begin_object();
+        out.key("label");
+        out.value(column.label);
+        out.key("name");
+        out.value(column.name);
+        out.key("group");
+        out.value(column.group);
+        out.key("flagged");
+        out.begin_array();
+        for (const PlacedEntry& placed : column.flagged)
+            write_placed(out, placed);
+        out.end();
+        out.key("passed");
+        out.value(column.passed);
+        out.key("by_period");
+        out.begin_object();
+        for (const Cell& cell : column.cells) {
+            out.key(periods[cell.period].key);
+            out.begin_object();
+            out.key("count");
+            out.value(cell.entries.size());
+            out.key("activities");
+            out.begin_array();
+            for (const std::size_t position : cell.entries)
+                write_placed(out, column.flagged[position]);
+            out.end();
+            out.end();
+        }
+        out.end();
+        out.end();
+    }
+    out.end();
+    out.key("totals_by_period");
+    out.begin_object();
+    for (const std::size_t period : layout.totals_order) {
+        out.key(periods[period].key);
+        out.value(layout.totals[period]);
+    }
+    out.end();
+    out.key("max_count");
+    out.value(layout.max_count);
+    out.end();
+}
+
+Doc run_phase_analysis(const Doc& dcma, const Doc& sq, const ScheduleReader& reader, std::string_view granularity)
+{
+    return PhaseView(dcma, sq, reader, granularity).to_doc();
 }
 
 }  // namespace corvalith::engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "common/doc.h"
@@ -18,5 +19,23 @@ inline constexpr std::string_view NO_DATE_PERIOD = "No Date";
 // code), for a relationship its successor's, as "YYYY-MM-DD HH:MM:SS" text or null.
 Doc run_phase_analysis(const Doc& dcma, const Doc& sq, const ScheduleReader& reader,
                        std::string_view granularity = "month");
+
+// The same view before it becomes a document: where each flagged entry falls, read where it lies in `dcma` and `sq`
+// (which, like the reader, must outlive the view and stay unchanged). to_doc() is run_phase_analysis's document;
+// write() prints its text without building it, sparing the copies of every flagged entry it would hold.
+class PhaseView {
+public:
+    PhaseView(const Doc& dcma, const Doc& sq, const ScheduleReader& reader, std::string_view granularity = "month");
+    ~PhaseView();
+    PhaseView(PhaseView&&) noexcept;
+    PhaseView& operator=(PhaseView&&) noexcept;
+
+    Doc to_doc() const;
+    void write(JsonWriter& out) const;
+
+private:
+    struct Layout;
+    std::unique_ptr<Layout> _layout;
+};
 
 }  // namespace corvalith::engine

@@ -166,3 +166,36 @@ TEST(JsonText, StreamedTextIsTheSameText)
         EXPECT_EQ(out.str(), dump_json(doc, indent, ascii_only));
     }
 }
+
+TEST(JsonText, WriterPiecesMakeTheSameText)
+{
+    const Doc doc = Doc::parse(R"({"a": [], "b": {}, "c": [1, {"d": [true, null]}, [], {}], "e": "x"})");
+    for (const int indent : {2, -1}) {
+        SCOPED_TRACE(testing::Message() << "indent " << indent);
+        std::ostringstream out;
+        {
+            JsonWriter writer(out, indent);
+            writer.begin_object();
+            writer.key("a");
+            writer.begin_array();
+            writer.end();
+            writer.key("b");
+            writer.begin_object();
+            writer.end();
+            writer.key("c");
+            writer.begin_array();
+            writer.value(1);
+            writer.begin_object();
+            writer.key("d");
+            writer.value(Doc::array({true, nullptr}));
+            writer.end();
+            writer.value(Doc::array());
+            writer.value(Doc::object());
+            writer.end();
+            writer.key("e");
+            writer.value("x");
+            writer.end();
+        }
+        EXPECT_EQ(out.str(), dump_json(doc, indent));
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -164,6 +165,33 @@ TEST(PhaseAnalyzer, UnknownGranularityIsRefused)
 {
     EXPECT_THROW(run_phase_analysis(Doc(), Doc(), dated_schedule(), "week"), std::invalid_argument);
     EXPECT_THROW(run_phase_analysis(Doc(), Doc(), dated_schedule(), ""), std::invalid_argument);
+}
+
+TEST(PhaseAnalyzer, WrittenViewIsTheDocumentText)
+{
+    // Entries of every shape: activities, a relationship, one that already carries an early start, and two that are
+    // not activity records at all.
+    Doc restarted = activity("A2");
+    restarted["early_start"] = "stale";
+    restarted["tf_days"] = 3;
+    const Doc dcma = dcma_with(
+        {check("check", 1, "Missing Logic", false,
+               Doc::array({activity("A1"), relationship("A3", "A4"), restarted, Doc("loose"), Doc::object()})),
+         check("check", 13, "CPLI", Doc(), Doc::array())});
+    const Doc sq = dcma_with({check("sq_check", 2, "Logic Density", false, Doc::array({activity("A5"), activity("A1")}))});
+    const ScheduleReader reader = dated_schedule();
+    for (const char* granularity : {"month", "quarter"}) {
+        const PhaseView view(dcma, sq, reader, granularity);
+        for (const int indent : {2, -1}) {
+            SCOPED_TRACE(::testing::Message() << granularity << ", indent " << indent);
+            std::ostringstream out;
+            {
+                JsonWriter writer(out, indent);
+                view.write(writer);
+            }
+            EXPECT_EQ(out.str(), dump_json(view.to_doc(), indent));
+        }
+    }
 }
 
 TEST(PhaseAnalyzer, EngineResultsSpreadEveryFlaggedEntry)
