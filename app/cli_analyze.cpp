@@ -17,7 +17,8 @@ namespace {
 constexpr const char* SETTINGS_GROUPS[] = {"dcma", "dcma_weights", "sq", "manpower"};
 
 // Restores the real clock when the command ends, however it ends.
-class FixedNow {
+class FixedNow
+{
 public:
     explicit FixedNow(std::optional<DateTime> value) : _active(value.has_value())
     {
@@ -36,7 +37,7 @@ private:
     bool _active;
 };
 
-}  // namespace
+} // namespace
 
 Doc read_settings_file(const std::filesystem::path& path)
 {
@@ -52,8 +53,8 @@ Doc read_settings_file(const std::filesystem::path& path)
     for (const char* name : SETTINGS_GROUPS) {
         const Doc value = engine::settings_group(settings, name);
         if (!value.is_null() && !value.is_object())
-            throw UserError("Settings file group \"" + std::string(name) + "\" must be a JSON object: " +
-                            path.string());
+            throw UserError("Settings file group \"" + std::string(name) +
+                            "\" must be a JSON object: " + path.string());
     }
     return settings;
 }
@@ -104,4 +105,4 @@ int command_analyze(const std::vector<std::string>& args, std::ostream& out, std
     return EXIT_OK;
 }
 
-}  // namespace corvalith::cli
+} // namespace corvalith::cli

@@ -17,7 +17,8 @@ namespace {
 
 // The text goes to one of two places: a string (dump_json) or a fixed buffer emptied into a stream in large blocks
 // (write_json), so a document of hundreds of megabytes never has to exist as one piece of text.
-class StringSink {
+class StringSink
+{
 public:
     explicit StringSink(std::string& text) : _text(text) {}
     void put(char c) { _text.push_back(c); }
@@ -28,7 +29,8 @@ private:
     std::string& _text;
 };
 
-class StreamSink {
+class StreamSink
+{
 public:
     explicit StreamSink(std::ostream& out) : _out(out), _buffer(new char[CAPACITY]) {}
     StreamSink(const StreamSink&) = delete;
@@ -88,7 +90,8 @@ private:
 };
 
 // Writes into memory known to have room.
-class PointerSink {
+class PointerSink
+{
 public:
     explicit PointerSink(char* at) : _at(at) {}
     void put(char c) { *_at++ = c; }
@@ -380,7 +383,7 @@ template <typename Sink> void write_value(Sink& out, const Doc& doc, int indent,
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string dump_json(const Doc& doc, int indent, bool ascii_only)
 {
@@ -397,7 +400,8 @@ void write_json(std::ostream& out, const Doc& doc, int indent, bool ascii_only)
     sink.flush();
 }
 
-class JsonWriter::Sink : public StreamSink {
+class JsonWriter::Sink : public StreamSink
+{
 public:
     using StreamSink::StreamSink;
 };
@@ -500,4 +504,4 @@ double number_or(const Doc& value, double fallback)
     return fallback;
 }
 
-}  // namespace corvalith
+} // namespace corvalith

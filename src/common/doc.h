@@ -26,7 +26,8 @@ void write_json(std::ostream& out, const Doc& doc, int indent = 2, bool ascii_on
 // The same text written piece by piece, for a document printed from parts that are never built as one: open and
 // close objects and arrays, name each member with key(), and hand whole values to value(). The calls must describe
 // one well-formed value. Text goes to `out` in large blocks; flush() hands over the rest.
-class JsonWriter {
+class JsonWriter
+{
 public:
     explicit JsonWriter(std::ostream& out, int indent = 2, bool ascii_only = false);
     ~JsonWriter();
@@ -62,4 +63,4 @@ const Doc& record_member(const Doc& record, const char* key);
 // Number of a document as a double; integers convert, anything else gives `fallback`.
 double number_or(const Doc& value, double fallback);
 
-}  // namespace corvalith
+} // namespace corvalith

@@ -60,7 +60,7 @@ std::string insert_thousands(std::string digits_text)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 double round_half_even(double x, int places)
 {
@@ -116,7 +116,7 @@ std::size_t shortest_chars(double x, char* out)
             digits[count++] = c;
     int exponent = 0;
     std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
-    const int decpt = exponent + 1;  // value = 0.DIGITS x 10^decpt
+    const int decpt = exponent + 1; // value = 0.DIGITS x 10^decpt
 
     char* end = out;
     const auto append = [&end](const char* text, std::size_t size) {
@@ -207,8 +207,8 @@ bool parse_number(std::string_view text, double& out)
         digits = cleaned;
     }
     double value = 0.0;
-    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                        std::chars_format::general);
+    const auto result =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
     if (result.ptr != digits.data() + digits.size())
         return false;
     if (result.ec == std::errc::result_out_of_range) {
@@ -246,4 +246,4 @@ bool parse_integer(std::string_view text, std::int64_t& out)
     return true;
 }
 
-}  // namespace corvalith
+} // namespace corvalith

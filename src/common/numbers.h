@@ -37,4 +37,4 @@ bool parse_number(std::string_view text, double& out);
 // Reads text as a whole number (optional sign, surrounding blanks, underscores between digits).
 bool parse_integer(std::string_view text, std::int64_t& out);
 
-}  // namespace corvalith
+} // namespace corvalith

@@ -33,11 +33,12 @@ Granularity granularity_of(std::string_view text)
 // A period key with what orders it: (year, month or quarter); "No Date" sorts last.
 struct Period {
     std::string key;
-    std::tuple<int, int, int> order;   // (0 dated / 1 undated, year, month or quarter)
+    std::tuple<int, int, int> order; // (0 dated / 1 undated, year, month or quarter)
 };
 
 // The periods met so far, each with a small number; number 0 is "No Date".
-class PeriodTable {
+class PeriodTable
+{
 public:
     PeriodTable() { _add({std::string(NO_DATE_PERIOD), {1, 0, 0}}); }
 
@@ -197,16 +198,16 @@ void write_placed(JsonWriter& out, const PlacedEntry& placed)
     out.end();
 }
 
-}  // namespace
+} // namespace
 
 struct PhaseView::Layout {
     Granularity unit = Granularity::MONTH;
     PeriodTable table;
     StartMap starts;
     std::vector<CheckColumn> checks;
-    std::vector<std::size_t> totals;         // by period number
-    std::vector<std::size_t> totals_order;   // period numbers in order of first occurrence
-    std::vector<const Period*> ordered;      // the periods that hold an entry, in date order
+    std::vector<std::size_t> totals;       // by period number
+    std::vector<std::size_t> totals_order; // period numbers in order of first occurrence
+    std::vector<const Period*> ordered;    // the periods that hold an entry, in date order
     std::size_t max_count = 0;
 
     void add_group(const Doc& result, const char* number_key, const std::string& prefix, const char* group);
@@ -215,13 +216,13 @@ struct PhaseView::Layout {
 void PhaseView::Layout::add_group(const Doc& result, const char* number_key, const std::string& prefix,
                                   const char* group)
 {
-    std::vector<bool> found(table.periods().size(), false);   // by period number: already in totals_order
+    std::vector<bool> found(table.periods().size(), false); // by period number: already in totals_order
     for (const std::size_t period : totals_order)
         found[period] = true;
     totals.resize(table.periods().size(), 0);
     for (const auto& check : checks_of(result)) {
         CheckColumn column = check_column(check, number_key, prefix, group);
-        std::vector<std::size_t> cell_of(table.periods().size(), 0);   // period number -> cell + 1
+        std::vector<std::size_t> cell_of(table.periods().size(), 0); // period number -> cell + 1
         const auto list = check.find("flagged");
         if (list != check.end() && list->is_array()) {
             column.flagged.reserve(list->size());
@@ -386,4 +387,4 @@ Doc run_phase_analysis(const Doc& dcma, const Doc& sq, const ScheduleReader& rea
     return PhaseView(dcma, sq, reader, granularity).to_doc();
 }
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -23,7 +23,8 @@ Doc run_phase_analysis(const Doc& dcma, const Doc& sq, const ScheduleReader& rea
 // The same view before it becomes a document: where each flagged entry falls, read where it lies in `dcma` and `sq`
 // (which, like the reader, must outlive the view and stay unchanged). to_doc() is run_phase_analysis's document;
 // write() prints its text without building it, sparing the copies of every flagged entry it would hold.
-class PhaseView {
+class PhaseView
+{
 public:
     PhaseView(const Doc& dcma, const Doc& sq, const ScheduleReader& reader, std::string_view granularity = "month");
     ~PhaseView();
@@ -38,4 +39,4 @@ private:
     std::unique_ptr<Layout> _layout;
 };
 
-}  // namespace corvalith::engine
+} // namespace corvalith::engine

@@ -14,17 +14,15 @@ using namespace corvalith;
 
 TEST(RoundHalfEven, FollowsTheStoredBinaryValue)
 {
-    struct Case { double value; int places; double expected; };
-    const Case cases[] = {{2.675, 2, 2.67},    // stored as 2.67499999...
-                          {0.125, 2, 0.12},    // an exact half goes to the even digit
-                          {0.375, 2, 0.38},
-                          {62.5, 0, 62.0},
-                          {63.5, 0, 64.0},
-                          {83.33333333, 1, 83.3},
-                          {-0.125, 2, -0.12},
-                          {0.05, 4, 0.05},
-                          {1.0 / 3.0, 4, 0.3333},
-                          {1e20, 2, 1e20}};
+    struct Case {
+        double value;
+        int places;
+        double expected;
+    };
+    const Case cases[] = {{2.675, 2, 2.67}, // stored as 2.67499999...
+                          {0.125, 2, 0.12}, // an exact half goes to the even digit
+                          {0.375, 2, 0.38},   {62.5, 0, 62.0}, {63.5, 0, 64.0},        {83.33333333, 1, 83.3},
+                          {-0.125, 2, -0.12}, {0.05, 4, 0.05}, {1.0 / 3.0, 4, 0.3333}, {1e20, 2, 1e20}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " to " << c.places << " places");
         EXPECT_EQ(round_half_even(c.value, c.places), c.expected);
@@ -34,19 +32,36 @@ TEST(RoundHalfEven, FollowsTheStoredBinaryValue)
 
 TEST(NumberText, FixedShortestAndThousands)
 {
-    struct Case { std::string actual, expected; };
+    struct Case {
+        std::string actual, expected;
+    };
     const Case cases[] = {
-        {fixed(2.675, 2), "2.67"},   {fixed(0.125, 2), "0.12"},     {fixed(62.5, 0), "62"},
-        {fixed(0.25, 1), "0.2"},     {fixed(-0.001, 2), "-0.00"},   {fixed(5.0, 1), "5.0"},
-        {shortest(1.0), "1.0"},      {shortest(0.95), "0.95"},      {shortest(1e-07), "1e-07"},
-        {shortest(44.0), "44.0"},    {shortest(0.1 + 0.2), "0.30000000000000004"},
-        {shortest(1e16), "1e+16"},   {shortest(1e15), "1000000000000000.0"},
+        {fixed(2.675, 2), "2.67"},
+        {fixed(0.125, 2), "0.12"},
+        {fixed(62.5, 0), "62"},
+        {fixed(0.25, 1), "0.2"},
+        {fixed(-0.001, 2), "-0.00"},
+        {fixed(5.0, 1), "5.0"},
+        {shortest(1.0), "1.0"},
+        {shortest(0.95), "0.95"},
+        {shortest(1e-07), "1e-07"},
+        {shortest(44.0), "44.0"},
+        {shortest(0.1 + 0.2), "0.30000000000000004"},
+        {shortest(1e16), "1e+16"},
+        {shortest(1e15), "1000000000000000.0"},
         {shortest(1234567890123456.7), "1234567890123456.8"},
-        {shortest(0.0001), "0.0001"}, {shortest(0.00001), "1e-05"}, {shortest(-0.0), "-0.0"},
-        {shortest(1.5e300), "1.5e+300"}, {shortest(std::numeric_limits<double>::infinity()), "inf"},
-        {thousands(0), "0"},         {thousands(999), "999"},       {thousands(1234567), "1,234,567"},
-        {thousands(-1234), "-1,234"}, {thousands_fixed(1234.5, 2), "1,234.50"},
-        {thousands_fixed(-987654.125, 2), "-987,654.12"}, {thousands_fixed(12.5, 0), "12"},
+        {shortest(0.0001), "0.0001"},
+        {shortest(0.00001), "1e-05"},
+        {shortest(-0.0), "-0.0"},
+        {shortest(1.5e300), "1.5e+300"},
+        {shortest(std::numeric_limits<double>::infinity()), "inf"},
+        {thousands(0), "0"},
+        {thousands(999), "999"},
+        {thousands(1234567), "1,234,567"},
+        {thousands(-1234), "-1,234"},
+        {thousands_fixed(1234.5, 2), "1,234.50"},
+        {thousands_fixed(-987654.125, 2), "-987,654.12"},
+        {thousands_fixed(12.5, 0), "12"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, c.expected);
@@ -54,11 +69,15 @@ TEST(NumberText, FixedShortestAndThousands)
 
 TEST(NumberText, ParsesNumbersLikeFloatText)
 {
-    struct Case { const char* text; bool ok; double value; };
-    const Case cases[] = {{" 12.5 ", true, 12.5}, {"1e3", true, 1000.0}, {"-.5", true, -0.5}, {"+7", true, 7.0},
-                          {"5.", true, 5.0},      {"1_000", true, 1000.0}, {"1__0", false, 0}, {"_1", false, 0},
-                          {"abc", false, 0},      {"", false, 0},       {"1e", false, 0},      {"0x10", false, 0},
-                          {"1,5", false, 0},      {"nan(1)", false, 0}, {"1e999", true, HUGE_VAL}};
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {{" 12.5 ", true, 12.5}, {"1e3", true, 1000.0},   {"-.5", true, -0.5},      {"+7", true, 7.0},
+                          {"5.", true, 5.0},      {"1_000", true, 1000.0}, {"1__0", false, 0},       {"_1", false, 0},
+                          {"abc", false, 0},      {"", false, 0},          {"1e", false, 0},         {"0x10", false, 0},
+                          {"1,5", false, 0},      {"nan(1)", false, 0},    {"1e999", true, HUGE_VAL}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         double value = -42.0;
@@ -83,7 +102,11 @@ TEST(NumberText, ParsesNumbersLikeFloatText)
 
 TEST(DateText, ParsesOnlyWholeValidPatterns)
 {
-    struct Case { const char* text; const char* pattern; const char* expected; };   // expected null: no match
+    struct Case {
+        const char* text;
+        const char* pattern;
+        const char* expected;
+    }; // expected null: no match
     const Case cases[] = {{"2024-03-05 08:00", "%Y-%m-%d %H:%M", "2024-03-05 08:00:00"},
                           {"2024-3-5 8:0", "%Y-%m-%d %H:%M", "2024-03-05 08:00:00"},
                           {"2024-03-05 08:00:30", "%Y-%m-%d %H:%M:%S", "2024-03-05 08:00:30"},
@@ -115,11 +138,11 @@ TEST(DateText, ArithmeticAndFormatting)
     const Span forward = a - b, backward = b - a;
     EXPECT_EQ(forward.days(), 3);
     EXPECT_EQ(forward.seconds(), 12 * 3600);
-    EXPECT_EQ(backward.days(), -4);   // spans floor like calendar spans
+    EXPECT_EQ(backward.days(), -4); // spans floor like calendar spans
     EXPECT_EQ(backward.seconds(), 12 * 3600);
     EXPECT_EQ(a.iso(), "2024-03-05T08:00:00");
     EXPECT_EQ(a.date().iso(), "2024-03-05");
-    EXPECT_EQ(a.date().weekday(), 1);   // a Tuesday
+    EXPECT_EQ(a.date().weekday(), 1); // a Tuesday
     EXPECT_EQ(format_datetime(a, "%b %Y"), "Mar 2024");
     EXPECT_EQ(format_datetime(a, "%A %d %B %y, day %j"), "Tuesday 05 March 24, day 065");
     EXPECT_EQ(Date::from_ymd(1969, 12, 31)->days, -1);
@@ -140,20 +163,21 @@ TEST(JsonText, MatchesTheUsualIndentedForm)
     doc["none"] = Doc();
     doc["text"] = "Zürich \"q\"\t\x7f \xF0\x9F\x98\x80";
     doc["nan"] = std::nan("");
-    EXPECT_EQ(dump_json(doc, 2, true),
-              "{\n  \"zeta\": 1,\n  \"alpha\": 5.0,\n  \"list\": [\n    0.95,\n    1e-07,\n    1000000000000000.0\n  ],\n"
-              "  \"empty\": {},\n  \"none\": null,\n"
-              "  \"text\": \"Z\\u00fcrich \\\"q\\\"\\t\\u007f \\ud83d\\ude00\",\n  \"nan\": null\n}");
+    EXPECT_EQ(
+        dump_json(doc, 2, true),
+        "{\n  \"zeta\": 1,\n  \"alpha\": 5.0,\n  \"list\": [\n    0.95,\n    1e-07,\n    1000000000000000.0\n  ],\n"
+        "  \"empty\": {},\n  \"none\": null,\n"
+        "  \"text\": \"Z\\u00fcrich \\\"q\\\"\\t\\u007f \\ud83d\\ude00\",\n  \"nan\": null\n}");
     EXPECT_EQ(dump_json(Doc::array({1, "ü"}), -1, false), "[1, \"ü\"]");
     EXPECT_EQ(dump_json(Doc("bad \xff byte"), 2, false), "\"bad \xEF\xBF\xBD byte\"");
 }
 
 TEST(JsonText, StreamedTextIsTheSameText)
 {
-    EXPECT_EQ(dump_json(Doc::array({-42, std::numeric_limits<std::int64_t>::min(),
-                                    std::numeric_limits<std::uint64_t>::max()}),
-                        -1),
-              "[-42, -9223372036854775808, 18446744073709551615]");
+    EXPECT_EQ(
+        dump_json(
+            Doc::array({-42, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max()}), -1),
+        "[-42, -9223372036854775808, 18446744073709551615]");
 
     // Far larger than the writer's buffer, so its blocks end inside strings, escapes and numbers.
     Doc doc = Doc::array();

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "../doc_keys.h"
 #include "engine/dcma14.h"
 #include "engine/phase_analyzer.h"
 #include "engine/schedule_quality.h"
 #include "xer_builder.h"
-#include "../doc_keys.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
@@ -29,7 +29,10 @@ ScheduleReader dated_schedule()
         .reader();
 }
 
-Doc activity(const std::string& id) { return {{"id", id}, {"name", "Task " + id}}; }
+Doc activity(const std::string& id)
+{
+    return {{"id", id}, {"name", "Task " + id}};
+}
 Doc relationship(const std::string& pred, const std::string& succ)
 {
     return {{"pred_id", pred}, {"succ_id", succ}, {"type", "PR_FS"}, {"lag_days", 0}};
@@ -55,12 +58,12 @@ Doc dcma_with(std::vector<Doc> checks)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PhaseAnalyzer, NothingFlaggedStillListsEveryCheck)
 {
-    const Doc dcma = dcma_with({check("check", 1, "Missing Logic", true, Doc::array()),
-                                check("check", 13, "CPLI", Doc(), Doc::array())});
+    const Doc dcma = dcma_with(
+        {check("check", 1, "Missing Logic", true, Doc::array()), check("check", 13, "CPLI", Doc(), Doc::array())});
     const Doc sq = dcma_with({check("sq_check", 2, "Logic Density", false, Doc::array())});
     EXPECT_EQ(dump_json(run_phase_analysis(dcma, sq, dated_schedule()), -1),
               R"~({"granularity": "month", "periods": [], "period_labels": {}, "checks": [)~"
@@ -76,14 +79,15 @@ TEST(PhaseAnalyzer, PeriodsFollowTheEarlyStartWithNoDateLast)
 {
     // Flagged in an order that is neither period order nor key order: undated, September, May (through a
     // relationship's successor), April, March, and a relationship to an activity of another project.
-    const Doc flagged = {activity("A5"), activity("A4"), relationship("A1", "A3"), activity("A2"), activity("A1"),
-                         relationship("A2", "X9"), activity("")};
+    const Doc flagged = {activity("A5"), activity("A4"), relationship("A1", "A3"),
+                         activity("A2"), activity("A1"), relationship("A2", "X9"),
+                         activity("")};
     const Doc dcma = dcma_with({check("check", 6, "High Float", false, flagged)});
     struct Case {
         const char* granularity;
         std::vector<std::string> periods;
         std::vector<std::string> labels;
-        std::vector<std::string> totals_order;   // first occurrence
+        std::vector<std::string> totals_order; // first occurrence
         int no_date_count;
     };
     const Case cases[] = {
@@ -116,11 +120,11 @@ TEST(PhaseAnalyzer, PeriodsFollowTheEarlyStartWithNoDateLast)
     EXPECT_EQ(by_month["granularity"], "month");
     const Doc& entries = by_month["checks"][0]["flagged"];
     ASSERT_EQ(entries.size(), flagged.size());
-    EXPECT_EQ(entries[0]["early_start"], nullptr);                    // activity without an early start
+    EXPECT_EQ(entries[0]["early_start"], nullptr); // activity without an early start
     EXPECT_EQ(entries[1]["early_start"], "2026-09-30 17:00:00");
-    EXPECT_EQ(entries[2]["early_start"], "2026-05-12 08:00:00");      // the successor's start
-    EXPECT_EQ(entries[5]["early_start"], nullptr);                    // successor outside the schedule
-    EXPECT_EQ(entries[6]["early_start"], nullptr);                    // no id at all
+    EXPECT_EQ(entries[2]["early_start"], "2026-05-12 08:00:00"); // the successor's start
+    EXPECT_EQ(entries[5]["early_start"], nullptr);               // successor outside the schedule
+    EXPECT_EQ(entries[6]["early_start"], nullptr);               // no id at all
     EXPECT_EQ(dump_json(entries[2], -1), R"~({"pred_id": "A1", "succ_id": "A3", "type": "PR_FS", "lag_days": 0, )~"
                                          R"~("early_start": "2026-05-12 08:00:00"})~");
     EXPECT_EQ(by_month["checks"][0]["by_period"]["2026-05"]["activities"][0], entries[2]);
@@ -153,10 +157,11 @@ TEST(PhaseAnalyzer, MaxCountIsTheFullestSingleCell)
 
 TEST(PhaseAnalyzer, LaterActivityWithTheSameCodeWins)
 {
-    const ScheduleReader reader = XerBuilder()
-                                      .task({.task_id = "1", .task_code = "DUP", .early_start_date = "2026-01-05 08:00"})
-                                      .task({.task_id = "2", .task_code = "DUP", .early_start_date = "2026-07-06 08:00"})
-                                      .reader();
+    const ScheduleReader reader =
+        XerBuilder()
+            .task({.task_id = "1", .task_code = "DUP", .early_start_date = "2026-01-05 08:00"})
+            .task({.task_id = "2", .task_code = "DUP", .early_start_date = "2026-07-06 08:00"})
+            .reader();
     const Doc dcma = dcma_with({check("check", 1, "Missing Logic", false, {activity("DUP")})});
     EXPECT_EQ(run_phase_analysis(dcma, Doc(), reader, "quarter")["periods"], Doc({"2026-Q3"}));
 }
@@ -178,7 +183,8 @@ TEST(PhaseAnalyzer, WrittenViewIsTheDocumentText)
         {check("check", 1, "Missing Logic", false,
                Doc::array({activity("A1"), relationship("A3", "A4"), restarted, Doc("loose"), Doc::object()})),
          check("check", 13, "CPLI", Doc(), Doc::array())});
-    const Doc sq = dcma_with({check("sq_check", 2, "Logic Density", false, Doc::array({activity("A5"), activity("A1")}))});
+    const Doc sq =
+        dcma_with({check("sq_check", 2, "Logic Density", false, Doc::array({activity("A5"), activity("A1")}))});
     const ScheduleReader reader = dated_schedule();
     for (const char* granularity : {"month", "quarter"}) {
         const PhaseView view(dcma, sq, reader, granularity);
