@@ -9,14 +9,8 @@ namespace corvalith::risk {
 namespace {
 
 using testing::day;
+using testing::five_day;
 using testing::ScheduleBuilder;
-
-Calendar five_day()
-{
-    Calendar calendar;
-    calendar.clndr_id = "C";
-    return calendar;
-}
 
 //   A(5) ──FS──► B(3)        Monday 2024-01-01 + 8 working days = Thursday 2024-01-11
 TEST(ComputeCpm, FinishToStartChain)

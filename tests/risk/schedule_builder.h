@@ -11,6 +11,14 @@
 //     ScheduleBuilder().data_date(2024, 1, 1).activity("A", 5).activity("B", 3).link("A", "B").build()
 namespace corvalith::risk::testing {
 
+// A calendar with the default five-day week and no exceptions.
+inline Calendar five_day()
+{
+    Calendar calendar;
+    calendar.clndr_id = "C";
+    return calendar;
+}
+
 inline DateTime day(int year, int month, int d)
 {
     return DateTime::at_midnight(*Date::from_ymd(year, month, d));

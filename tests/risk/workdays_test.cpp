@@ -13,14 +13,8 @@ namespace corvalith::risk {
 namespace {
 
 using testing::day;
+using testing::five_day;
 using testing::ScheduleBuilder;
-
-Calendar five_day()
-{
-    Calendar calendar;
-    calendar.clndr_id = "C";
-    return calendar;
-}
 
 // Counts working days one day at a time: the plain reading of the rule, to check the week-skipping count against.
 std::int64_t stepped_workdays(Date from, Date to, const Calendar& calendar)

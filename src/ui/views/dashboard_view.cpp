@@ -18,13 +18,6 @@ namespace corvalith::ui {
 
 namespace {
 
-QLabel* styled_label(const QString& text, const QString& style, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(style);
-    return label;
-}
-
 QLabel* section_title(const QString& text)
 {
     auto* label = new QLabel(text);

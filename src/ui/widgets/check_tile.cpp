@@ -12,13 +12,6 @@ namespace corvalith::ui {
 
 namespace {
 
-QLabel* styled_label(const QString& text, const QString& style, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(style);
-    return label;
-}
-
 QString tile_number(const Doc& record)
 {
     if (record.contains("check"))

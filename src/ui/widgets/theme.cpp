@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QLabel>
 #include <QPalette>
 #include <utility>
 
@@ -133,6 +134,13 @@ void apply_theme(QApplication& app)
 QString score_color(double pct)
 {
     return charts::score_color(pct, current_palette);
+}
+
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(style);
+    return label;
 }
 
 } // namespace corvalith::ui

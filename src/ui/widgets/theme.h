@@ -5,6 +5,8 @@
 #include "charts/palette.h"
 
 class QApplication;
+class QLabel;
+class QWidget;
 
 // The two colour themes. One palette is current for the whole program; widgets read its colours when they are
 // built and bake them into their own styles, so a theme switch only shows in widgets built after it.
@@ -38,5 +40,8 @@ void apply_theme(QApplication& app);
 
 // ACCENT_GREEN from 80, ACCENT_AMBER from 60, else ACCENT_RED.
 QString score_color(double pct);
+
+// A label with its own style sheet (a size and a palette colour, as the cards and tiles use).
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent = nullptr);
 
 } // namespace corvalith::ui
