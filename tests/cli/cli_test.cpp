@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "../doc_keys.h"
+#include "../real_fixtures.h"
 #include "cli_commands.h"
 #include "common/doc.h"
 #include "config/snapshots.h"
+#include "test_paths.h"
 
 using namespace corvalith;
 namespace fs = std::filesystem;
@@ -23,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string SAMPLE = CORVALITH_SOURCE_DIR "/examples/sample-project.xer";
-const std::string FIXTURES = CORVALITH_REAL_FIXTURES;
+const std::string FIXTURES = real_fixtures_dir().string();
 
 struct Outcome {
     int status;
@@ -85,6 +87,7 @@ TEST_F(Cli, AnalyzePrintsTheWholeBundleAndTheLookAheadVariant)
 
 TEST_F(Cli, CompareAndTrend)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     const std::string other = FIXTURES + "/exupery-MDL4D.xer";
     const Outcome same = run({"compare", SAMPLE, SAMPLE});
     ASSERT_EQ(same.status, 0) << same.err;

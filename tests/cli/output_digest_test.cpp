@@ -17,14 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "../real_fixtures.h"
 #include "cli_commands.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path TABLE = CORVALITH_SOURCE_DIR "/tests/cli/output_digests.txt";
-const fs::path REAL = CORVALITH_REAL_FIXTURES;
+const fs::path REAL = real_fixtures_dir();
 const fs::path GENERATOR = CORVALITH_GEN_XER;
 
 // A document's digest, with the schedule's own path (which the documents quote) replaced by a fixed word so the
@@ -89,7 +91,7 @@ TEST_F(OutputDigest, EveryDocumentKeepsItsBytes)
 {
     std::vector<Job> jobs;
     add_jobs(jobs, "sample-project.xer", CORVALITH_SOURCE_DIR "/examples/sample-project.xer", true);
-    if (fs::is_directory(REAL)) {
+    if (have_real_fixtures()) {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(REAL))
             if (entry.is_regular_file() && entry.path().filename() != "MANIFEST.md")
@@ -135,6 +137,6 @@ TEST_F(OutputDigest, EveryDocumentKeepsItsBytes)
     }
     if (update)
         std::ofstream(TABLE) << table.str();
-    if (!fs::is_directory(REAL) || !fs::is_regular_file(GENERATOR))
+    if (!have_real_fixtures() || !fs::is_regular_file(GENERATOR))
         GTEST_SKIP() << "real exports or the generator are missing: only the sample was compared";
 }

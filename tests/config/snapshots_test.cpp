@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../real_fixtures.h"
 #include "common/dates.h"
 #include "common/doc.h"
 #include "common/files.h"
@@ -17,6 +18,7 @@
 #include "config/snapshots.h"
 #include "engine/analysis.h"
 #include "engine/comparison.h"
+#include "test_paths.h"
 
 using namespace corvalith;
 using namespace corvalith::config;
@@ -311,8 +313,9 @@ TEST_F(Snapshots, PruningDropsOldFilesThenTheEarliestDataDates)
 
 TEST_F(Snapshots, TrendFromSnapshotsMatchesTheTrendOfTheFullAnalyses)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     const fs::path schedules[] = {fs::path(CORVALITH_SOURCE_DIR) / "examples" / "sample-project.xer",
-                                  fs::path(CORVALITH_REAL_FIXTURES) / "exupery-MDL4D.xer"};
+                                  real_fixtures_dir() / "exupery-MDL4D.xer"};
     for (const auto& schedule : schedules) {
         SCOPED_TRACE(schedule.string());
         const Doc bundle = engine::run_analysis(schedule, Doc()).bundle;

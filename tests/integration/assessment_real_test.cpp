@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "../real_fixtures.h"
 #include "common/dates.h"
 #include "engine/dcma14.h"
 #include "engine/diagnostics.h"
 #include "engine/schedule_quality.h"
 #include "engine/statistics.h"
-#include "real_fixtures.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
@@ -52,6 +52,7 @@ void expect_consistent(const Doc& bundle, std::size_t activities, std::size_t re
 
 TEST(AssessmentOfRealFiles, EveryFileAnalysesTheSameTwice)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     // Schedules without a data date fall back to "now": fix it so both runs agree.
     set_fixed_now(*parse_datetime("2024-06-03 08:00", "%Y-%m-%d %H:%M"));
     const auto files = real_xer_files();

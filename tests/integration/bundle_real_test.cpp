@@ -5,16 +5,17 @@
 #include <vector>
 
 #include "../doc_keys.h"
+#include "../real_fixtures.h"
 #include "engine/analysis.h"
 #include "engine/diagnostics.h"
 #include "engine/lookahead.h"
-#include "real_fixtures.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
 
 TEST(BundleOnRealFiles, EveryFileGivesACompleteBundleAndAWindow)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     const std::vector<std::string> bundle_keys = {"dcma", "sq",  "stats", "phase",   "manpower",
                                                   "cost", "gao", "path",  "warnings"};
     for (const auto& path : real_xer_files()) {

@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "../real_fixtures.h"
 #include "common/doc.h"
 #include "engine/analysis.h"
 #include "engine/comparison.h"
-#include "real_fixtures.h"
+#include "test_paths.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
@@ -35,8 +36,9 @@ std::size_t rows_with_verdict(const Doc& comparison)
 
 TEST(CompareRealSchedules, AScheduleAgainstItselfMovesNowhere)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     for (const fs::path& path : {fs::path(CORVALITH_SOURCE_DIR) / "examples" / "sample-project.xer",
-                                 fs::path(CORVALITH_REAL_FIXTURES) / "xerviewer-terminal-building-airport.xer"}) {
+                                 real_fixtures_dir() / "xerviewer-terminal-building-airport.xer"}) {
         SCOPED_TRACE(path.string());
         const Doc bundle = analysis_of(path);
         const Doc comparison = compare_results(bundle, bundle);
@@ -62,8 +64,9 @@ TEST(CompareRealSchedules, AScheduleAgainstItselfMovesNowhere)
 
 TEST(CompareRealSchedules, EveryChangeInAFlaggedCountIsAnEntryThatCameOrWent)
 {
-    const Doc baseline = analysis_of(fs::path(CORVALITH_REAL_FIXTURES) / "exupery-MDL4D.xer");
-    const Doc current = analysis_of(fs::path(CORVALITH_REAL_FIXTURES) / "exupery-MDL4RA.xer");
+    SKIP_WITHOUT_REAL_FIXTURES();
+    const Doc baseline = analysis_of(real_fixtures_dir() / "exupery-MDL4D.xer");
+    const Doc current = analysis_of(real_fixtures_dir() / "exupery-MDL4RA.xer");
     const Doc comparison = compare_results(baseline, current);
 
     std::size_t moved = 0;

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "../real_fixtures.h"
 #include "common/dates.h"
 #include "engine/cost.h"
 #include "engine/diagnostics.h"
 #include "engine/manpower.h"
 #include "engine/parser.h"
-#include "real_fixtures.h"
 
 namespace corvalith::engine {
 namespace {
 
-const std::filesystem::path REAL = CORVALITH_REAL_FIXTURES;
+const std::filesystem::path REAL = real_fixtures_dir();
 
 void expect_consistent(const Doc& result, const char* amounts, const char* by_series, const char* total)
 {
@@ -32,6 +32,7 @@ void expect_consistent(const Doc& result, const char* amounts, const char* by_se
 
 TEST(CurvesOnRealFiles, EveryFileGivesBothCurves)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     const auto files = real_xer_files();
     ASSERT_GE(files.size(), 10u);
     for (const auto& path : files) {
@@ -54,6 +55,7 @@ TEST(CurvesOnRealFiles, EveryFileGivesBothCurves)
 
 TEST(CurvesOnRealFiles, CostLoadedProgrammeRunsIntoThe47thCentury)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     WarningSink warnings;
     // Equipment assignments of this export finish between the years 2257 and 4637: the cost curve lists every one
     // of those days, while the labour curve stays within the real programme.

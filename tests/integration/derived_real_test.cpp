@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "../real_fixtures.h"
 #include "common/dates.h"
 #include "engine/dcma14.h"
 #include "engine/gao.h"
 #include "engine/phase_analyzer.h"
 #include "engine/schedule_quality.h"
 #include "engine/statistics.h"
-#include "real_fixtures.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
@@ -78,6 +78,7 @@ void expect_gao_consistent(const Doc& gao, const Doc& dcma)
 
 TEST(DerivedAnalysesOfRealFiles, PhaseAndGaoFollowTheAssessment)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     set_fixed_now(*parse_datetime("2024-06-03 08:00", "%Y-%m-%d %H:%M"));
     const auto files = real_xer_files();
     ASSERT_FALSE(files.empty());

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../doc_keys.h"
+#include "../real_fixtures.h"
 #include "common/dates.h"
 #include "engine/analysis.h"
 #include "engine/portfolio.h"
-#include "real_fixtures.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 TEST(PortfolioOnRealFiles, EveryExportGivesARowAndBadPathsGiveErrors)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     set_fixed_now(parse_datetime("2024-06-03 08:00", "%Y-%m-%d %H:%M"));
     const fs::path folder = fs::temp_directory_path() / ("corvalith-portfolio-real-" + std::to_string(::getpid()));
     fs::create_directories(folder);
@@ -95,8 +96,9 @@ TEST(PortfolioOnRealFiles, EveryExportGivesARowAndBadPathsGiveErrors)
 
 TEST(PortfolioOnRealFiles, KnownFactsOfTwoExports)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     set_fixed_now(parse_datetime("2024-06-03 08:00", "%Y-%m-%d %H:%M"));
-    const fs::path folder = CORVALITH_REAL_FIXTURES;
+    const fs::path folder = real_fixtures_dir();
     WarningSink warnings;
     const Doc hotel = analyze_for_portfolio(folder / "xerviewer-hotel-project.xer", Doc(), warnings);
     const Doc cost_loaded = analyze_for_portfolio(folder / "pyp6xer-sp10-cost-loaded.xer", Doc(), warnings);

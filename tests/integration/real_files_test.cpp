@@ -5,10 +5,10 @@
 #include <map>
 #include <sstream>
 
+#include "../real_fixtures.h"
 #include "common/files.h"
 #include "engine/diagnostics.h"
 #include "engine/parser.h"
-#include "real_fixtures.h"
 
 using namespace corvalith;
 
@@ -35,6 +35,7 @@ std::map<std::string, std::size_t> count_rows(const std::filesystem::path& path)
 
 TEST(RealFiles, EveryExportLoadsWithItsRowCounts)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     const auto files = real_xer_files();
     ASSERT_GE(files.size(), 10u);
     for (const auto& path : files) {
@@ -57,7 +58,8 @@ TEST(RealFiles, EveryExportLoadsWithItsRowCounts)
 
 TEST(RealFiles, KnownValuesFromTheManifest)
 {
-    const std::filesystem::path dir = CORVALITH_REAL_FIXTURES;
+    SKIP_WITHOUT_REAL_FIXTURES();
+    const std::filesystem::path dir = real_fixtures_dir();
     engine::WarningSink warnings;
     const auto hotel = engine::parse_xer(dir / "xerviewer-hotel-project.xer", warnings);
     EXPECT_EQ(dump_json(engine::get_project_summary(hotel), -1),

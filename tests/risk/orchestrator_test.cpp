@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "../real_fixtures.h"
 #include "common/errors.h"
 #include "risk/parsing.h"
 #include "schedule_builder.h"
@@ -149,9 +150,8 @@ TEST(Analyze, OneSeedGivesTheSameDocumentOnOneThreadAndOnTwo)
 // Every real export runs a full analysis of 10,000 iterations.
 TEST(Analyze, EveryRealScheduleRunsTenThousandIterations)
 {
-    const std::filesystem::path folder = CORVALITH_REAL_FIXTURES;
-    if (!std::filesystem::is_directory(folder))
-        GTEST_SKIP() << "no real fixtures at " << folder;
+    SKIP_WITHOUT_REAL_FIXTURES();
+    const std::filesystem::path folder = real_fixtures_dir();
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string extension = entry.path().extension().string();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "../real_fixtures.h"
 #include "common/errors.h"
 #include "risk/parsing.h"
 
@@ -279,6 +280,7 @@ TEST(ParseXmlDate, ShortFormsZonesAndGarbage)
 
 TEST(ParseXml, RealExportsBuild)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     struct Case {
         const char* file;
         std::size_t activities;
@@ -292,7 +294,7 @@ TEST(ParseXml, RealExportsBuild)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const Schedule s = parse_schedule(std::filesystem::path(CORVALITH_REAL_FIXTURES) / c.file);
+        const Schedule s = parse_schedule(real_fixtures_dir() / c.file);
         EXPECT_EQ(s.source_format, "xml");
         EXPECT_EQ(s.n_activities(), c.activities);
         EXPECT_FALSE(s.calendars.empty());
@@ -305,7 +307,8 @@ TEST(ParseXml, RealExportsBuild)
 
 TEST(ParseXml, MatchesTheXerExportOfTheSameProject)
 {
-    const std::filesystem::path dir = CORVALITH_REAL_FIXTURES;
+    SKIP_WITHOUT_REAL_FIXTURES();
+    const std::filesystem::path dir = real_fixtures_dir();
     const Schedule xml = parse_schedule(dir / "mpxj-percent-complete-8.4.pmxml");
     const Schedule xer = parse_schedule(dir / "mpxj-percent-complete-8.4.xer");
     ASSERT_EQ(xml.n_activities(), xer.n_activities());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "../real_fixtures.h"
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/numbers.h"
@@ -412,6 +413,7 @@ TEST(ParseXer, WbsNodesAndProjectDates)
 
 TEST(ParseXer, EveryRealExportBuilds)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     // Activity and relationship counts of the real files (all "%R" rows of TASK and TASKPRED).
     const std::map<std::string, std::pair<std::size_t, std::size_t>> counts{
         {"xerviewer-hotel-project.xer", {4236, 7586}},
@@ -428,7 +430,7 @@ TEST(ParseXer, EveryRealExportBuilds)
         {"pyp6xer-sp10-cost-loaded.xer", {3994, 5966}},
     };
     std::size_t seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(CORVALITH_REAL_FIXTURES)) {
+    for (const auto& entry : std::filesystem::directory_iterator(real_fixtures_dir())) {
         if (entry.path().extension() != ".xer")
             continue;
         const std::string name = entry.path().filename().string();
@@ -453,9 +455,9 @@ TEST(ParseXer, EveryRealExportBuilds)
 
 TEST(ParseXer, RealCalendarsReadTheirWeeks)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     // The hotel export's calendars work six- and seven-day weeks.
-    const Schedule hotel =
-        parse_schedule(std::filesystem::path(CORVALITH_REAL_FIXTURES) / "xerviewer-hotel-project.xer");
+    const Schedule hotel = parse_schedule(real_fixtures_dir() / "xerviewer-hotel-project.xer");
     std::set<std::size_t> week_lengths;
     for (const auto& [key, calendar] : hotel.calendars)
         week_lengths.insert(calendar.work_weekdays.size());
@@ -464,8 +466,7 @@ TEST(ParseXer, RealCalendarsReadTheirWeeks)
     EXPECT_EQ(hotel.n_relationships(), 7586u);
 
     // Despite its file name, this export's calendar is a plain five-day week with holidays (2019-07-04 first).
-    const Schedule plain =
-        parse_schedule(std::filesystem::path(CORVALITH_REAL_FIXTURES) / "mpxj-TwentyFourHourCalendar.xer");
+    const Schedule plain = parse_schedule(real_fixtures_dir() / "mpxj-TwentyFourHourCalendar.xer");
     ASSERT_EQ(plain.calendars.size(), 1u);
     const Calendar& calendar = plain.calendars.entries()[0].second;
     EXPECT_EQ(calendar.work_weekdays, (std::set<int>{0, 1, 2, 3, 4}));

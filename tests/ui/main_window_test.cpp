@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "../real_fixtures.h"
 #include "config/settings.h"
+#include "test_paths.h"
 #include "ui/session/session.h"
 #include "ui/shell/main_window.h"
 #include "ui/views/dashboard_view.h"
@@ -37,7 +39,7 @@ using namespace corvalith::ui;
 
 namespace {
 
-const QString FIXTURES = QStringLiteral(CORVALITH_REAL_FIXTURES);
+const QString FIXTURES = QString::fromStdString(real_fixtures_dir().string());
 const QString SAMPLE = QStringLiteral(CORVALITH_SOURCE_DIR "/examples/sample-project.xer");
 
 // Each test gets its own settings folder, so recent files and snapshots never leak between tests or into the
@@ -116,6 +118,7 @@ TEST_F(MainWindowTest, StartsOnTheWelcomePageWithTheExportsOff)
 
 TEST_F(MainWindowTest, ARealScheduleRunsInTheWorkerAndFillsTheWindow)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     MainWindow window;
     const QString path = FIXTURES + "/xerviewer-terminal-building-airport.xer";
     ASSERT_TRUE(run_and_wait(window, path));
@@ -187,6 +190,7 @@ TEST_F(MainWindowTest, AFailedRunShowsTheErrorBoxAndKeepsThePreviousResults)
 
 TEST_F(MainWindowTest, DropRules)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     MainWindow window;
     QTemporaryDir dir;
     const QString notes = dir.filePath("notes.txt");
@@ -316,11 +320,9 @@ TEST_F(MainWindowTest, TheWindowKeepsAnsweringDuringALargeAnalysis)
 {
     QTemporaryDir dir;
     const QString big = dir.filePath("gen-50000.xer");
-    std::string generator = CORVALITH_SOURCE_DIR "/../shared/tools/gen_xer.py";
+    const std::string generator = CORVALITH_GEN_XER;
     if (!QFile::exists(QString::fromStdString(generator)))
-        generator = "/work/shared/tools/gen_xer.py";
-    if (!QFile::exists(QString::fromStdString(generator)))
-        GTEST_SKIP() << "schedule generator not found next to the repository";
+        GTEST_SKIP() << "schedule generator not found at " << generator;
     ASSERT_EQ(std::system(("python3 \"" + generator + "\" --activities 50000 --seed 1 --quiet --out \"" +
                            big.toStdString() + "\"")
                               .c_str()),

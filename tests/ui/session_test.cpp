@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "../engine/curve_xer.h"
+#include "../real_fixtures.h"
+#include "test_paths.h"
 #include "ui/session/session.h"
 
 using namespace corvalith;
@@ -17,7 +19,7 @@ using namespace corvalith::ui;
 
 namespace {
 
-const QString FIXTURES = QStringLiteral(CORVALITH_REAL_FIXTURES);
+const QString FIXTURES = QString::fromStdString(real_fixtures_dir().string());
 const QString SAMPLE = QStringLiteral(CORVALITH_SOURCE_DIR "/examples/sample-project.xer");
 constexpr int WAIT_MS = 120000;
 
@@ -28,8 +30,6 @@ protected:
     {
         ASSERT_TRUE(_config.isValid());
         qputenv("XDG_CONFIG_HOME", _config.path().toUtf8());
-        if (!QFile::exists(FIXTURES + "/MANIFEST.md"))
-            GTEST_SKIP() << "real P6 exports not found in " << FIXTURES.toStdString();
     }
     void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
@@ -45,6 +45,7 @@ protected:
 
 TEST_F(SessionTest, ANewerRunSupersedesTheOlderOne)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     Session session;
     QSignalSpy ready(&session, &Session::analysis_ready);
     QSignalSpy dropped(&session, &Session::analysis_cancelled);
@@ -66,6 +67,7 @@ TEST_F(SessionTest, ANewerRunSupersedesTheOlderOne)
 
 TEST_F(SessionTest, ACancelledRunNeverDelivers)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     Session session;
     QSignalSpy ready(&session, &Session::analysis_ready);
     QSignalSpy failed(&session, &Session::analysis_failed);
@@ -82,6 +84,7 @@ TEST_F(SessionTest, ACancelledRunNeverDelivers)
 // (the sanitizers of the test build would catch the latter).
 TEST_F(SessionTest, DestroyingTheSessionDropsItsRuns)
 {
+    SKIP_WITHOUT_REAL_FIXTURES();
     auto session = std::make_unique<Session>();
     session->analyse(FIXTURES + "/xerviewer-hotel-project.xer");
     session->load_baseline(SAMPLE);

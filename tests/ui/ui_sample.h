@@ -8,6 +8,7 @@
 #include "engine/parser.h"
 #include "engine/schedule_quality.h"
 #include "engine/statistics.h"
+#include "test_paths.h"
 
 // The sample schedule's DCMA, Schedule Quality and statistics records, computed once per test program.
 struct SampleResults {
