@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "ui/widgets/drilldown.h"
+#include "ui/widgets/table_cell.h"
 #include "ui/widgets/theme.h"
 #include "ui_sample.h"
 
@@ -102,13 +103,19 @@ TEST(DrillDown, CellsKeepListOrderAndMarkLateOrNegativeValues)
     EXPECT_EQ(table.item(1, 2)->text(), "—");               // missing number
     EXPECT_NE(table.item(1, 3)->foreground().color(), red);
     EXPECT_EQ(table.item(1, 6)->foreground().color(), red);
+    EXPECT_EQ(table.item(2, 3)->text(), "0.0"); // one number format per column
+    EXPECT_EQ(table.item(1, 6)->text(), "5");
     EXPECT_EQ(table.item(1, 6)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_EQ(table.item(1, 1)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter));
 
-    // A header click sorts by displayed text: 10.0 comes before 9.5.
+    // A header click sorts numbers by value, with the missing one last.
     table.sortByColumn(2, Qt::AscendingOrder);
-    EXPECT_EQ(table.item(0, 2)->text(), "10.0");
-    EXPECT_EQ(table.item(1, 2)->text(), "9.5");
+    EXPECT_EQ(table.item(0, 2)->text(), "9.5");
+    EXPECT_EQ(table.item(1, 2)->text(), "10.0");
+    EXPECT_EQ(table.item(2, 2)->text(), "—");
+    table.sortByColumn(3, Qt::DescendingOrder);
+    EXPECT_EQ(table.item(0, 3)->text(), "3.0");
+    EXPECT_EQ(table.item(2, 3)->text(), "-5.0");
 
     // A reload shows the new list in its own order, whatever the last sort was.
     panel.load_check(record);
@@ -137,7 +144,7 @@ TEST(DrillDown, HeaderBadgeAndGuidance)
         EXPECT_TRUE(texts.contains("Metric: 1   Threshold: 0   Flagged: 1"));
         EXPECT_TRUE(texts.contains("Remove leads; use Start-to-Start relationships to model the correct overlap."));
     }
-    EXPECT_EQ(panel.table()->item(0, 3)->text(), "2.0"); // lead_days when there is no lag_days
+    EXPECT_EQ(panel.table()->item(0, 3)->text(), "-2.0"); // a lead reads as the negative lag it is
 
     Doc bare = Doc{{"description", "Only a description"}, {"guidance", ""}};
     panel.load_check(bare);
@@ -148,6 +155,49 @@ TEST(DrillDown, HeaderBadgeAndGuidance)
     EXPECT_TRUE(texts.contains("Only a description"));
     EXPECT_TRUE(texts.contains("Metric: —   Threshold: —   Flagged: 0"));
     EXPECT_EQ(panel.table()->item(0, 0)->text(), "✓  No flagged items for this check");
+
+    // A failed check that lists nothing keeps its verdict and says why in a neutral colour.
+    panel.load_check(Doc{{"name", "BEI"}, {"passed", false}, {"flagged", Doc::array()}});
+    EXPECT_EQ(panel.table()->item(0, 0)->text(), DrillDownWidget::EMPTY_FAILED_TEXT);
+    EXPECT_EQ(panel.table()->item(0, 0)->foreground().color(), QColor(colors().TEXT_SECONDARY));
+}
+
+TEST(DrillDown, RelationshipsShowShortTypesAndLeadsAsNegativeLags)
+{
+    DrillDownWidget panel;
+    panel.load_check(record_with(Doc::array({
+        Doc{{"pred_id", "A"}, {"succ_id", "B"}, {"type", "PR_SS"}, {"lag_days", -3.0}},
+        Doc{{"pred_id", "C"}, {"succ_id", "D"}, {"type", "PR_FS"}, {"lag_days", 0}},
+    })));
+    const QTableWidget& table = *panel.table();
+    EXPECT_EQ(table.item(0, 2)->text(), "SS");
+    EXPECT_EQ(table.item(1, 2)->text(), "FS");
+    EXPECT_EQ(table.item(0, 3)->text(), "-3.0");
+    EXPECT_EQ(table.item(1, 3)->text(), "0.0");
+
+    // Names take the spare width; figures keep their own.
+    panel.load_check(check("dcma", 0));
+    EXPECT_EQ(panel.table()->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+    EXPECT_EQ(panel.table()->horizontalHeader()->sectionResizeMode(2), QHeaderView::Interactive);
+}
+
+TEST(TableCell, SortKeys)
+{
+    const struct {
+        const char* text;
+        int rank;
+        double number;
+    } cases[] = {{"1,234", 1, 1234.0}, {"-2.5", 1, -2.5}, {"45.5%", 1, 45.5}, {"  7 ", 1, 7.0},
+                 {"—", 0, 0.0},        {"", 0, 0.0},      {"A1010", 2, 0.0},  {"2026-03-02", 2, 0.0}};
+    for (const auto& c : cases) {
+        const TableCell::SortKey key = TableCell::sort_key(QString::fromUtf8(c.text));
+        EXPECT_EQ(key.rank, c.rank) << c.text;
+        EXPECT_EQ(key.number, c.number) << c.text;
+    }
+    EXPECT_TRUE(TableCell("2.0") < TableCell("10.0"));
+    EXPECT_TRUE(TableCell("999") < TableCell("A1")); // numbers before text
+    EXPECT_TRUE(TableCell("Zulu") < TableCell("—")); // blanks last
+    EXPECT_FALSE(TableCell("—") < TableCell("Zulu"));
 }
 
 TEST(DrillDown, NoteButtonFollowsTheSelectedActivity)

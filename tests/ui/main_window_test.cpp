@@ -10,7 +10,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,8 +188,58 @@ TEST_F(MainWindowTest, AFailedRunShowsTheErrorBoxAndKeepsThePreviousResults)
     EXPECT_TRUE(boxes.front().startsWith("Analysis Error|Failed to parse or analyze the schedule:\n\n"));
     EXPECT_TRUE(boxes.front().endsWith("\n\nMake sure the file is a valid Primavera P6 .xer export."));
     EXPECT_EQ(window.status_text(), "Error – see dialog for details");
+    // Everything of the schedule shown before stays: results, file label, current file, tiles and exports.
     EXPECT_EQ(window.results(), before);
-    EXPECT_FALSE(window.action("export_pdf")->isEnabled());
+    EXPECT_EQ(window.xer_path(), SAMPLE);
+    EXPECT_EQ(window.file_label()->text(), "  sample-project.xer");
+    EXPECT_FALSE(window.near_critical_tile()->isHidden());
+    EXPECT_TRUE(window.action("export_pdf")->isEnabled());
+    EXPECT_TRUE(window.action("export_excel")->isEnabled());
+}
+
+// Hovering a menu entry sends an empty status tip; the run summary stays.
+TEST_F(MainWindowTest, TheRunSummaryOutlivesMenuStatusTips)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    const QString summary = window.status_text();
+    QStatusTipEvent hover{QString()};
+    QApplication::sendEvent(&window, &hover);
+    QApplication::processEvents();
+    EXPECT_EQ(window.status_text(), summary);
+    const auto* label = window.statusBar()->findChild<QLabel*>("statusText");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+}
+
+// At the minimum window size every tab is in view, and the dashboard and the drill-down panel share the height
+// through a splitter whose position is remembered.
+TEST_F(MainWindowTest, TabsFitAndTheDrillDownSplitIsRemembered)
+{
+    {
+        MainWindow window;
+        window.resize(1200, 780);
+        window.show();
+        ASSERT_TRUE(run_and_wait(window, SAMPLE));
+        QTabBar* bar = window.tabs()->tabBar();
+        const int last = bar->count() - 1;
+        EXPECT_LE(bar->tabRect(last).right(), bar->width()) << "the last tab is out of view";
+        EXPECT_GE(bar->tabRect(0).left(), 0);
+
+        window.dashboard()->show_record(window.results()["dcma"]["checks"][0]);
+        QApplication::processEvents();
+        QSplitter* splitter = window.dashboard()->splitter();
+        ASSERT_EQ(splitter->sizes().size(), 2);
+        EXPECT_GE(splitter->sizes()[1], DrillDownWidget::MIN_HEIGHT);
+        splitter->setSizes({200, 380});
+        emit splitter->splitterMoved(200, 1);
+        QTest::qWait(700); // the position is saved once the handle rests
+    }
+    const Doc split = config::load_settings()["ui"]["dashboard_split"];
+    ASSERT_TRUE(split.is_array()) << split.dump();
+    ASSERT_EQ(split.size(), 2u);
+    EXPECT_LT(split[0].get<int>(), split[1].get<int>());
 }
 
 TEST_F(MainWindowTest, DropRules)
@@ -208,10 +262,10 @@ TEST_F(MainWindowTest, DropRules)
     const QString third = FIXTURES + "/exupery-MDL4RA.xer";
     QSignalSpy settled(&window, &MainWindow::analysis_settled);
     EXPECT_TRUE(window.open_dropped(urls({current, baseline, third})));
-    EXPECT_EQ(window.xer_path(), current);
     EXPECT_EQ(window.baseline_path(), baseline);
     EXPECT_EQ(window.status_text(), "Loading sample-project.xer and baseline exupery-MDL4D.xer…");
     ASSERT_TRUE(settled.wait(60000));
+    EXPECT_EQ(window.xer_path(), current); // current once it has been analysed
     QElapsedTimer waited;
     waited.start();
     while (window.baseline_results().is_null() && waited.elapsed() < 60000)
@@ -272,11 +326,27 @@ TEST_F(MainWindowTest, LookAheadBeforeAndAfterARun)
     window.set_lookahead(0);
     EXPECT_EQ(window.results(), window.full_results());
     EXPECT_TRUE(window.status_text().startsWith("RVO-2026  -  DCMA "));
+
+    // An open drill-down follows the window: the near-critical list and a check show the window's entries.
+    window.show();
+    const auto flagged_rows = [&] { return window.drilldown()->table()->rowCount(); };
+    window.dashboard()->show_record(window.near_critical_tile()->record());
+    const int whole_near_critical = flagged_rows();
     QSignalSpy window_ready(window.session(), &Session::lookahead_ready);
     window.set_lookahead(60);
     ASSERT_TRUE(window_ready.wait(60000));
     EXPECT_EQ(window.results()["lookahead_window_days"], 60);
     EXPECT_TRUE(window.status_text().endsWith(" [Look-ahead: next 60d]"));
+    ASSERT_TRUE(window.drilldown()->isVisible());
+    const std::size_t window_near_critical = window.results()["stats"]["near_critical"].size();
+    EXPECT_EQ(flagged_rows(), std::max<int>(1, int(window_near_critical)));
+    EXPECT_EQ(window.near_critical_tile()->record()["flagged_count"], window_near_critical);
+    EXPECT_NE(window_near_critical, std::size_t(whole_near_critical)) << "the sample's window should differ";
+
+    window.dashboard()->show_record(window.results()["dcma"]["checks"][0]);
+    window.set_lookahead(0);
+    ASSERT_TRUE(window.drilldown()->isVisible());
+    EXPECT_EQ(flagged_rows(), std::max<int>(1, int(window.full_results()["dcma"]["checks"][0]["flagged"].size())));
 }
 
 TEST_F(MainWindowTest, SnapshotsBuildTheTrendAfterTwoRuns)

@@ -111,6 +111,52 @@ TEST(StatsBar, EdgeValuesAndColours)
     EXPECT_EQ(cells(bar).size(), 9);
 }
 
+// Figures of a 4,236-activity export: every figure stays whole at the window's minimum width, counts carry
+// thousands separators, and only the calendar name gives way, whole in its tooltip.
+TEST(StatsBar, LargeFiguresFitTheMinimumWindowWidth)
+{
+    Doc stats = sample_results().stats;
+    const Doc large = {{"activities_total", 4236},
+                       {"tasks", 3973},
+                       {"milestones", 263},
+                       {"not_started", 4236},
+                       {"in_progress", 0},
+                       {"complete", 0},
+                       {"relationships_total", 7586},
+                       {"fs_count", 5925},
+                       {"duration_days", 1779},
+                       {"cp_length_days", 1779.0},
+                       {"pct_complete", 100.0},
+                       {"calendar_name", "Standard 5 Day Workweek with Holidays"}};
+    stats.update(large);
+    QWidget window;
+    window.resize(1200, 100);
+    auto* bar = new StatsBar(&window);
+    bar->load(stats);
+    bar->setGeometry(0, 0, 1200, 64);
+    window.show();
+    QApplication::processEvents();
+
+    EXPECT_LE(bar->minimumSizeHint().width(), 1200);
+    EXPECT_EQ(cell(*bar, "ACTIVITIES").value, "4,236  (3,973 tasks / 263 miles)");
+    EXPECT_EQ(cell(*bar, "STATUS").value, "4,236 not started  /  0 active  /  0 done");
+    EXPECT_EQ(cell(*bar, "RELATIONSHIPS").value, "7,586  (5,925 FS)");
+    for (QLabel* value : bar->findChildren<QLabel*>("statValue")) {
+        // Whole: on one line, or on two for the long counts.
+        if (value->toolTip().isEmpty()) {
+            const QRect needed =
+                value->fontMetrics().boundingRect(QRect(0, 0, value->width(), 1000), Qt::TextWordWrap, value->text());
+            EXPECT_LE(needed.width(), value->width()) << value->text().toStdString();
+            EXPECT_LT(needed.height(), 3 * value->fontMetrics().lineSpacing()) << value->text().toStdString();
+            EXPECT_LE(needed.height(), value->height()) << value->text().toStdString();
+        }
+    }
+    const auto values = bar->findChildren<QLabel*>("statValue");
+    const QLabel* calendar = values.back();
+    EXPECT_EQ(calendar->toolTip(), "Standard 5 Day Workweek with Holidays");
+    EXPECT_TRUE(calendar->text().endsWith("…")) << calendar->text().toStdString();
+}
+
 TEST(NearCriticalTile, RecordCountAndTint)
 {
     NearCriticalTile tile;
@@ -133,7 +179,6 @@ TEST(NearCriticalTile, RecordCountAndTint)
         {"description", "Activities not yet critical but with total float ≤ 10 days. These are most at risk of "
                         "becoming critical."},
         {"guidance", "Monitor these activities closely. Prioritise resource allocation and predecessor completion."},
-        {"passed", nullptr},
         {"flagged", stats["near_critical"]},
         {"flagged_count", 8},
         {"metric", 8},

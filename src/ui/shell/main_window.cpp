@@ -12,9 +12,12 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -82,6 +85,11 @@ MainWindow::MainWindow(const QString& theme) : _session(new Session(this))
     setMinimumSize(1200, 780);
     resize(1400, 900);
     setAcceptDrops(true);
+    // The run summary lives in a label of its own: a menu entry's empty status tip would wipe a status message.
+    _status_label = new QLabel(this);
+    _status_label->setObjectName(QStringLiteral("statusText"));
+    _status_label->setContentsMargins(6, 0, 6, 0);
+    statusBar()->addWidget(_status_label, 1);
     _build_menus();
     _build_body();
     _connect_session();
@@ -294,11 +302,14 @@ QWidget* MainWindow::_build_results_page()
     _tabs = new QTabWidget(page);
     _tabs->setStyleSheet(
         QStringLiteral("QTabWidget::pane { border: none; background: %1; }"
-                       "QTabBar::tab { background: %2; color: %3; padding: 8px 20px; border: none; "
-                       "border-bottom: 2px solid transparent; font-size: 13px; min-width: 120px; }"
+                       "QTabBar::tab { background: %2; color: %3; padding: 8px 14px; border: none; "
+                       "border-bottom: 2px solid transparent; font-size: 13px; }"
                        "QTabBar::tab:selected { color: %4; font-weight: bold; border-bottom: 2px solid %5; }"
                        "QTabBar::tab:hover { color: %4; background: %6; }")
             .arg(c.BG_BASE, c.BG_HEADER, c.TEXT_SECONDARY, c.TEXT_PRIMARY, c.ACCENT_BLUE, c.BG_CARD));
+    // Every tab stays in view down to the minimum window width; spare width is shared among them.
+    _tabs->tabBar()->setExpanding(true);
+    _tabs->tabBar()->setElideMode(Qt::ElideNone);
     _build_views();
     column->addWidget(_tabs, 1);
     return page;
@@ -315,6 +326,7 @@ void MainWindow::_build_views()
     if (DashboardView* board = dashboard()) {
         connect(board, &DashboardView::check_clicked, this, [this] { _tabs->setCurrentWidget(dashboard()); });
         connect(board, &DashboardView::edit_note_requested, this, edit_note);
+        _restore_split(board->splitter());
     }
     for (ResultView* view : _views) {
         if (auto* gao = qobject_cast<GaoView*>(view))
@@ -375,12 +387,56 @@ NearCriticalTile* MainWindow::near_critical_tile() const
 
 QString MainWindow::status_text() const
 {
-    return statusBar()->currentMessage();
+    return _status_label->text();
 }
 
 void MainWindow::_set_status(const QString& text)
 {
-    statusBar()->showMessage(text);
+    _status_label->setText(text);
+}
+
+// ---------------------------------------------------------------------------------------------------- the split
+
+namespace {
+
+const char* const SPLIT_KEY = "dashboard_split";
+
+} // namespace
+
+void MainWindow::_restore_split(QSplitter* splitter)
+{
+    const Doc& saved = member(member(_session->settings(), "ui"), SPLIT_KEY);
+    if (saved.is_array() && saved.size() == 2 && saved[0].is_number_integer() && saved[1].is_number_integer() &&
+        saved[0].get<std::int64_t>() > 0 && saved[1].get<std::int64_t>() > 0 && saved[0].get<std::int64_t>() < 100000 &&
+        saved[1].get<std::int64_t>() < 100000)
+        splitter->setSizes(
+            {static_cast<int>(saved[0].get<std::int64_t>()), static_cast<int>(saved[1].get<std::int64_t>())});
+    auto* save_later = new QTimer(splitter);
+    save_later->setSingleShot(true);
+    save_later->setInterval(400);
+    connect(splitter, &QSplitter::splitterMoved, save_later, qOverload<>(&QTimer::start));
+    connect(save_later, &QTimer::timeout, this, [this, splitter] {
+        const QList<int> sizes = splitter->sizes();
+        if (sizes.size() == 2 && sizes[0] > 0 && sizes[1] > 0)
+            _remember_ui(SPLIT_KEY, Doc::array({sizes[0], sizes[1]}));
+    });
+}
+
+void MainWindow::_remember_ui(const char* key, const Doc& value)
+{
+    // Reads the stored settings first so that a change made elsewhere since the window opened is kept.
+    try {
+        Doc settings = config::load_settings();
+        settings["ui"][key] = value;
+        config::save_settings(settings);
+        Doc mine = _session->settings();
+        if (mine.is_object()) {
+            mine["ui"][key] = value;
+            _session->set_settings(std::move(mine));
+        }
+    } catch (const std::exception& error) {
+        _set_status(QStringLiteral("Could not save the window layout: %1").arg(QString::fromUtf8(error.what())));
+    }
 }
 
 void MainWindow::_not_available(const QString& entry)
@@ -393,14 +449,16 @@ QString MainWindow::run_status_text(const Doc& bundle)
     const Doc& dcma = member(bundle, "dcma");
     const Doc& stats = member(bundle, "stats");
     QString text = QStringLiteral("%1  •  %2 activities  •  DCMA %3%  •  SQ %4%")
-                       .arg(text_of(member(dcma, "project_name")), doc_text(member(dcma, "activity_count")),
+                       .arg(text_of(member(dcma, "project_name")), count_text(member(dcma, "activity_count")),
                             QString::fromStdString(shortest(number_of(member(dcma, "health_score")))),
                             QString::fromStdString(shortest(number_of(member(member(bundle, "sq"), "quality_score")))));
     const Doc& cp_length = member(stats, "cp_length_days");
     if (cp_length.is_number() && number_of(cp_length) != 0.0)
         text += QStringLiteral("  •  CP %1d").arg(QString::fromStdString(fixed(number_of(cp_length), 0)));
     const Doc& near_critical = member(stats, "near_critical");
-    text += QStringLiteral("  •  %1 near-critical").arg(near_critical.is_array() ? near_critical.size() : 0);
+    text += QStringLiteral("  •  %1 near-critical")
+                .arg(QString::fromStdString(
+                    thousands(near_critical.is_array() ? static_cast<std::int64_t>(near_critical.size()) : 0)));
     const Doc& warnings = member(bundle, "warnings");
     if (warnings.is_array() && !warnings.empty())
         text += QStringLiteral("  •  ⚠ %1 warning(s)").arg(warnings.size());
@@ -558,16 +616,15 @@ void MainWindow::_load_views(DocumentKind kind, const SharedDoc& document)
 
 void MainWindow::open_schedule(const QString& path)
 {
-    _xer_path = path;
+    // The shown schedule stays current (label, exports, views) until the new one has been analysed.
     _set_status(QStringLiteral("Analyzing %1…").arg(file_name(path)));
-    _file_label->setText(QStringLiteral("  ") + file_name(path));
-    _actions.value("export_pdf")->setEnabled(false);
-    _actions.value("export_excel")->setEnabled(false);
     _session->analyse(path);
 }
 
 void MainWindow::_on_analysis_ready(const SharedDoc& results)
 {
+    _xer_path = _session->results_path();
+    _file_label->setText(QStringLiteral("  ") + file_name(_xer_path));
     _load_views(DocumentKind::ANALYSIS, results);
     _stats_bar->load(member(*results, "stats"));
     _pages->setCurrentIndex(1);

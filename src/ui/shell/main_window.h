@@ -13,6 +13,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 
@@ -102,6 +103,8 @@ private:
                          bool enabled = true);
     void _not_available(const QString& entry);
     void _set_status(const QString& text);
+    void _restore_split(QSplitter* splitter);
+    void _remember_ui(const char* key, const Doc& value);
 
     void _open_file();
     void _rebuild_recent_menu();
@@ -122,6 +125,7 @@ private:
     QStackedWidget* _pages = nullptr;
     QTabWidget* _tabs = nullptr;
     QLabel* _file_label = nullptr;
+    QLabel* _status_label = nullptr;
     StatsBar* _stats_bar = nullptr;
     std::vector<ResultView*> _views;
 };

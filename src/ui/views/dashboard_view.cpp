@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "common/numbers.h"
@@ -25,6 +26,41 @@ QLabel* section_title(const QString& text)
     return label;
 }
 
+const char* const NEAR_CRITICAL = "near-critical";
+
+std::string path_of(const SharedDoc& bundle)
+{
+    if (!bundle)
+        return {};
+    const Doc& path = member(*bundle, "path");
+    return path.is_string() ? path.get<std::string>() : std::string();
+}
+
+// What a record is, so that another variant of the bundle can show the same thing.
+QString record_source(const Doc& record)
+{
+    if (member(record, "check").is_number())
+        return QString("dcma %1").arg(member(record, "check").get<double>());
+    if (member(record, "sq_check").is_number())
+        return QString("sq %1").arg(member(record, "sq_check").get<double>());
+    if (member(record, "name") == "Near-Critical Activities")
+        return NEAR_CRITICAL;
+    return "other";
+}
+
+// The check of `result` with the source's number, or null.
+const Doc* find_check(const Doc& result, const char* number_key, const QString& source, const char* prefix)
+{
+    const Doc& checks = member(result, "checks");
+    if (!checks.is_array())
+        return nullptr;
+    for (const Doc& check : checks)
+        if (member(check, number_key).is_number() &&
+            QString("%1 %2").arg(prefix).arg(member(check, number_key).get<double>()) == source)
+            return &check;
+    return nullptr;
+}
+
 } // namespace
 
 DashboardView::DashboardView(QWidget* parent) : ResultView(parent)
@@ -38,6 +74,10 @@ DashboardView::DashboardView(QWidget* parent) : ResultView(parent)
     column->setSpacing(0);
     column->addWidget(_build_header());
 
+    auto* top = new QWidget;
+    auto* top_column = new QVBoxLayout(top);
+    top_column->setContentsMargins(0, 0, 0, 0);
+    top_column->setSpacing(0);
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -51,14 +91,25 @@ DashboardView::DashboardView(QWidget* parent) : ResultView(parent)
     row->addWidget(_build_scores(), 0, Qt::AlignTop);
     row->addWidget(_build_tiles(), 1);
     scroll->setWidget(body);
-    column->addWidget(scroll, 1);
+    top_column->addWidget(scroll, 1);
 
-    _near_critical = new NearCriticalTile(this);
+    // The near-critical card keeps the dashboard's side margins and stays in view below the scrolling tiles.
+    auto* card_row = new QHBoxLayout;
+    card_row->setContentsMargins(20, 0, 20, 12);
+    _near_critical = new NearCriticalTile;
     _near_critical->hide();
-    column->addWidget(_near_critical);
-    _drilldown = new DrillDownWidget(this);
+    card_row->addWidget(_near_critical);
+    top_column->addLayout(card_row);
+
+    _drilldown = new DrillDownWidget;
     _drilldown->hide();
-    column->addWidget(_drilldown);
+    _splitter = new QSplitter(Qt::Vertical);
+    _splitter->setChildrenCollapsible(false);
+    _splitter->addWidget(top);
+    _splitter->addWidget(_drilldown);
+    _splitter->setStretchFactor(0, 1);
+    _splitter->setStretchFactor(1, 1);
+    column->addWidget(_splitter, 1);
     connect(this, &DashboardView::check_clicked, this, &DashboardView::show_record);
     connect(_near_critical, &NearCriticalTile::clicked, this, &DashboardView::check_clicked);
     connect(_drilldown, &DrillDownWidget::edit_note_requested, this, &DashboardView::edit_note_requested);
@@ -67,11 +118,29 @@ DashboardView::DashboardView(QWidget* parent) : ResultView(parent)
 void DashboardView::load(const SharedDoc& bundle)
 {
     const Doc& shown = *bundle;
+    _bundle = bundle;
     // Aliasing pointers: each part keeps the whole bundle alive and points into it.
     load_results(SharedDoc(bundle, &member(shown, "dcma")), SharedDoc(bundle, &member(shown, "sq")));
     _near_critical->load(member(shown, "stats"));
     _near_critical->show();
-    _drilldown->hide();
+
+    if (!_drilldown->isVisibleTo(this))
+        return;
+    if (path_of(bundle) != _shown_path) {
+        _drilldown->hide();
+        return;
+    }
+    const Doc* record = nullptr;
+    if (_shown == NEAR_CRITICAL)
+        record = &_near_critical->record();
+    else if (_shown.startsWith("dcma "))
+        record = find_check(member(shown, "dcma"), "check", _shown, "dcma");
+    else if (_shown.startsWith("sq "))
+        record = find_check(member(shown, "sq"), "sq_check", _shown, "sq");
+    if (record)
+        _drilldown->load_check(*record);
+    else if (_shown != "other")
+        _drilldown->hide();
 }
 
 void DashboardView::clear()
@@ -85,8 +154,23 @@ void DashboardView::clear()
 
 void DashboardView::show_record(const Doc& record)
 {
+    _shown = record_source(record);
+    _shown_path = path_of(_bundle);
     _drilldown->load_check(record);
+    _open_drilldown();
+}
+
+void DashboardView::_open_drilldown()
+{
+    if (_drilldown->isVisibleTo(this))
+        return;
     _drilldown->show();
+    // Opening shares the height evenly unless the user has set a split before.
+    QList<int> sizes = _splitter->sizes();
+    if (sizes.size() == 2 && sizes[1] == 0) {
+        const int total = sizes[0];
+        _splitter->setSizes({total / 2, total - total / 2});
+    }
 }
 
 QWidget* DashboardView::_build_header()
@@ -180,8 +264,8 @@ void DashboardView::load_results(SharedDoc dcma_part, SharedDoc sq_part)
     const Doc& name = member(dcma, "project_name");
     _project_name->setText(name.is_null() ? QStringLiteral("Unknown") : doc_text(name));
     _meta->setText("Data Date: " + doc_text(member(dcma, "data_date")) + "  •  " +
-                   doc_text(member(dcma, "activity_count")) + " activities  •  " +
-                   doc_text(member(dcma, "relationship_count")) + " relationships");
+                   count_text(member(dcma, "activity_count")) + " activities  •  " +
+                   count_text(member(dcma, "relationship_count")) + " relationships");
 
     _dcma_dial->set_score(number_or(member(dcma, "health_score"), 0.0));
     _sq_dial->set_score(number_or(member(sq, "quality_score"), 0.0));

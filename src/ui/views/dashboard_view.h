@@ -6,6 +6,7 @@
 #include "ui/views/result_view.h"
 
 class QLabel;
+class QSplitter;
 
 // The Dashboard tab: project header, the DCMA and Schedule Quality score dials, one clickable tile per check, the
 // near-critical card, and the drill-down panel that a tile (or another view) opens with a check-shaped record.
@@ -26,7 +27,9 @@ public:
     explicit DashboardView(QWidget* parent = nullptr);
 
     DocumentKind kind() const override { return DocumentKind::ANALYSIS; }
-    // The bundle's `dcma`, `sq` and `stats`; a drill-down of the previous document is closed.
+    // The bundle's `dcma`, `sq` and `stats`. An open drill-down follows: for another variant of the same schedule (a
+    // look-ahead window) a check or the near-critical list is shown again from the new bundle and any other record
+    // stays; for another schedule the panel closes.
     void load(const SharedDoc& bundle) override;
     void clear() override;
 
@@ -40,6 +43,8 @@ public:
     const std::array<CheckTile*, DCMA_TILES>& dcma_tiles() const { return _dcma_tiles; }
     const std::array<CheckTile*, SQ_TILES>& sq_tiles() const { return _sq_tiles; }
     DrillDownWidget* drilldown() const { return _drilldown; }
+    // Dashboard above, drill-down panel below; the user drags the handle between them.
+    QSplitter* splitter() const { return _splitter; }
     NearCriticalTile* near_critical_tile() const { return _near_critical; }
 
 signals:
@@ -51,6 +56,7 @@ private:
     QWidget* _build_header();
     QWidget* _build_scores();
     QWidget* _build_tiles();
+    void _open_drilldown();
 
     QLabel* _project_name = nullptr;
     QLabel* _meta = nullptr;
@@ -62,6 +68,11 @@ private:
     std::array<CheckTile*, SQ_TILES> _sq_tiles{};
     NearCriticalTile* _near_critical = nullptr;
     DrillDownWidget* _drilldown = nullptr;
+    QSplitter* _splitter = nullptr;
+    // Which record the panel shows ("dcma 3", "sq 2", "near-critical" or "other") and for which schedule.
+    QString _shown;
+    std::string _shown_path;
+    SharedDoc _bundle;
 };
 
 } // namespace corvalith::ui

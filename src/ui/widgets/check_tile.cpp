@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "common/numbers.h"
 #include "ui/widgets/doc_text.h"
 #include "ui/widgets/theme.h"
 
@@ -25,10 +26,12 @@ QString tile_number(const Doc& record)
 QString flagged_count_text(const Doc& record)
 {
     const Doc& count = member(record, "flagged_count");
+    if (count.is_number())
+        return count_text(count);
     if (!count.is_null())
         return doc_text(count);
     const Doc& flagged = member(record, "flagged");
-    return QString::number(flagged.is_array() ? flagged.size() : 0);
+    return QString::fromStdString(thousands(flagged.is_array() ? static_cast<std::int64_t>(flagged.size()) : 0));
 }
 
 } // namespace

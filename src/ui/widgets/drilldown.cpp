@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/numbers.h"
 #include "ui/widgets/doc_text.h"
 #include "ui/widgets/table_actions.h"
+#include "ui/widgets/table_cell.h"
 #include "ui/widgets/theme.h"
 
 namespace corvalith::ui {
@@ -48,19 +50,51 @@ bool is_relationship(const Doc& entry)
     return has_key(entry, "pred_id") && !has_key(entry, "id");
 }
 
-// Text cells show the value's text (empty when absent); number cells its text form or "—", right-aligned.
-QTableWidgetItem* make_cell(const Doc& entry, const char* key, CellKind kind)
+// Text cells show the value's text (empty when absent), left-aligned.
+QTableWidgetItem* text_cell(const QString& text)
+{
+    auto* item = new TableCell(text);
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return item;
+}
+
+QTableWidgetItem* text_cell(const Doc& entry, const char* key)
 {
     const Doc& value = member(entry, key);
-    auto* item = new QTableWidgetItem;
-    if (kind == CellKind::TEXT) {
-        item->setText(value.is_null() ? QString() : doc_text(value));
-        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    } else {
-        item->setText(doc_text(value));
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return text_cell(value.is_null() ? QString() : doc_text(value));
+}
+
+// Whether the column shows decimals: one number format per column, so a whole 0 beside 20.0 reads 0.0.
+bool has_fractions(const Doc& flagged, const char* key)
+{
+    return std::any_of(flagged.begin(), flagged.end(),
+                       [key](const Doc& entry) { return member(entry, key).is_number_float(); });
+}
+
+// Number cells are right-aligned and show the value in the column's format, or "—" without one. `sign` turns a
+// lead's size into the negative lag it is.
+QTableWidgetItem* number_cell(const Doc& value, bool fractions, double sign = 1.0)
+{
+    QString text = QStringLiteral("—");
+    if (value.is_number()) {
+        const double number = sign * value.get<double>();
+        text =
+            fractions ? QString::fromStdString(shortest(number)) : QString::fromStdString(thousands_fixed(number, 0));
+    } else if (!value.is_null()) {
+        text = doc_text(value);
     }
+    auto* item = new TableCell(text);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
+}
+
+// "PR_FS" reads "FS".
+QString relationship_type(const Doc& value)
+{
+    QString text = value.is_null() ? QString() : doc_text(value);
+    if (text.startsWith(QStringLiteral("PR_")))
+        text.remove(0, 3);
+    return text;
 }
 
 } // namespace
@@ -70,8 +104,8 @@ DrillDownWidget::DrillDownWidget(QWidget* parent) : QFrame(parent)
     const Palette& c = colors();
     setObjectName("drillDown");
     setStyleSheet(QString("QFrame#drillDown { background: %1; border-top: 2px solid %2; }").arg(c.BG_CARD, c.BORDER));
-    setMaximumHeight(MAX_HEIGHT);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMinimumHeight(MIN_HEIGHT);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -84,12 +118,12 @@ DrillDownWidget::DrillDownWidget(QWidget* parent) : QFrame(parent)
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->verticalHeader()->setVisible(false);
-    _table->horizontalHeader()->setStretchLastSection(true);
+    _table->horizontalHeader()->setStretchLastSection(false);
     _table->setStyleSheet(
         QString("QTableWidget { background: %1; alternate-background-color: %2; color: %3; border: none; "
                 "gridline-color: %4; } "
                 "QTableWidget::item { padding: 5px 10px; } "
-                "QHeaderView::section { background: %5; color: %6; padding: 6px 10px; font-weight: bold; "
+                "QHeaderView::section { background: %5; color: %6; padding: 6px 24px 6px 10px; font-weight: bold; "
                 "font-size: 11px; border: none; border-bottom: 1px solid %4; }")
             .arg(c.BG_CARD, c.BG_TABLE_ALT, c.TEXT_PRIMARY, c.BORDER, c.BG_HEADER, c.TEXT_SECONDARY));
     column->addWidget(_table, 1);
@@ -206,10 +240,10 @@ void DrillDownWidget::load_check(const Doc& record)
     const Doc& description = member(record, "description");
     _guidance->setText(has_guidance ? doc_text(guidance) : (description.is_null() ? QString() : doc_text(description)));
 
-    _fill_table(flagged);
+    _fill_table(flagged, passed.is_boolean() && !passed.get<bool>());
 }
 
-void DrillDownWidget::_fill_table(const Doc& flagged)
+void DrillDownWidget::_fill_table(const Doc& flagged, bool failed)
 {
     _table->setSortingEnabled(false);
     _table->clear();
@@ -218,12 +252,15 @@ void DrillDownWidget::_fill_table(const Doc& flagged)
     // Rows stay in list order until the user clicks a header.
     _table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 
+    QHeaderView* header = _table->horizontalHeader();
     if (!flagged.is_array() || flagged.empty()) {
         _table->setColumnCount(1);
         _table->setHorizontalHeaderLabels({"Status"});
         _table->setRowCount(1);
-        auto* item = new QTableWidgetItem("✓  No flagged items for this check");
-        item->setForeground(QColor(colors().ACCENT_GREEN));
+        // A failed check with nothing listed fails on its overall figure: say so without the green tick.
+        auto* item =
+            new QTableWidgetItem(failed ? EMPTY_FAILED_TEXT : QStringLiteral("✓  No flagged items for this check"));
+        item->setForeground(QColor(failed ? colors().TEXT_SECONDARY : colors().ACCENT_GREEN));
         item->setTextAlignment(Qt::AlignCenter);
         _table->setItem(0, 0, item);
     } else if (is_relationship(flagged.front())) {
@@ -232,9 +269,12 @@ void DrillDownWidget::_fill_table(const Doc& flagged)
         _fill_activities(flagged);
     }
 
+    // Figures and codes take the width they need; the name column (or, without names, the last one) takes the rest.
+    for (int column = 0; column < _table->columnCount(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
     _table->resizeColumnsToContents();
-    if (_table->columnCount() > 1)
-        _table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    const bool named = _table->columnCount() > 1 && _table->horizontalHeaderItem(1)->text() == "Activity Name";
+    header->setSectionResizeMode(named ? 1 : _table->columnCount() - 1, QHeaderView::Stretch);
     _table->setSortingEnabled(true);
     _update_note_button();
 }
@@ -245,12 +285,16 @@ void DrillDownWidget::_fill_relationships(const Doc& flagged)
     _table->setHorizontalHeaderLabels({"Predecessor ID", "Successor ID", "Rel Type", "Lag / Lead (days)"});
     _table->setRowCount(static_cast<int>(flagged.size()));
     int row = 0;
+    const bool fractions = has_fractions(flagged, "lag_days") || has_fractions(flagged, "lead_days");
     for (const Doc& entry : flagged) {
-        _table->setItem(row, 0, make_cell(entry, "pred_id", CellKind::TEXT));
-        _table->setItem(row, 1, make_cell(entry, "succ_id", CellKind::TEXT));
-        _table->setItem(row, 2, make_cell(entry, "type", CellKind::TEXT));
-        const char* lag_key = has_key(entry, "lag_days") ? "lag_days" : "lead_days";
-        _table->setItem(row, 3, make_cell(entry, lag_key, CellKind::NUMBER));
+        _table->setItem(row, 0, text_cell(entry, "pred_id"));
+        _table->setItem(row, 1, text_cell(entry, "succ_id"));
+        _table->setItem(row, 2, text_cell(relationship_type(member(entry, "type"))));
+        // A lead is a negative lag, whichever record listed it.
+        if (has_key(entry, "lag_days"))
+            _table->setItem(row, 3, number_cell(member(entry, "lag_days"), fractions));
+        else
+            _table->setItem(row, 3, number_cell(member(entry, "lead_days"), fractions, -1.0));
         ++row;
     }
 }
@@ -272,11 +316,16 @@ void DrillDownWidget::_fill_activities(const Doc& flagged)
     _table->setHorizontalHeaderLabels(headers);
     _table->setRowCount(static_cast<int>(flagged.size()));
 
+    std::vector<bool> fractions;
+    for (const Column& column : columns)
+        fractions.push_back(column.kind == CellKind::NUMBER && has_fractions(flagged, column.key));
     const QColor red(colors().ACCENT_RED);
     int row = 0;
     for (const Doc& entry : flagged) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            QTableWidgetItem* item = make_cell(entry, columns[i].key, columns[i].kind);
+            QTableWidgetItem* item = columns[i].kind == CellKind::TEXT
+                                         ? text_cell(entry, columns[i].key)
+                                         : number_cell(member(entry, columns[i].key), fractions[i]);
             const Doc& value = member(entry, columns[i].key);
             const std::string_view key = columns[i].key;
             if (value.is_number() &&

@@ -18,7 +18,11 @@ class DrillDownWidget : public QFrame
 {
     Q_OBJECT
 public:
-    static constexpr int MAX_HEIGHT = 300;
+    // The panel shares the dashboard's height through a splitter; it never shrinks below a few rows.
+    static constexpr int MIN_HEIGHT = 200;
+    // What the table says for a failed check that lists nothing.
+    static inline const QString EMPTY_FAILED_TEXT =
+        QStringLiteral("Nothing is listed: the check fails on its overall figure, not on single items");
 
     // Starts hidden; whoever loads it shows it.
     explicit DrillDownWidget(QWidget* parent = nullptr);
@@ -39,7 +43,7 @@ signals:
 private:
     QWidget* _build_header();
     QWidget* _build_guidance();
-    void _fill_table(const Doc& flagged);
+    void _fill_table(const Doc& flagged, bool failed);
     void _fill_relationships(const Doc& flagged);
     void _fill_activities(const Doc& flagged);
     void _update_note_button();

@@ -35,6 +35,65 @@ bool is_nonzero_number(const Doc& value)
     return value.is_number() && value.get<double>() != 0.0;
 }
 
+// A value label that prefers one line and, when the bar is short of width, gives way: the free text (`elide`) is
+// shortened with "…" (whole in the tooltip), a long count breaks onto a second line.
+class ValueLabel : public QLabel
+{
+public:
+    enum class Fit { WHOLE, WRAP, ELIDE };
+
+    ValueLabel(const QString& text, Fit fit) : QLabel(text), _full(text), _fit(fit)
+    {
+        setWordWrap(fit == Fit::WRAP);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    }
+    // The free text asks only for its shortest form and takes whatever width the other cells leave.
+    QSize sizeHint() const override
+    {
+        if (_fit == Fit::ELIDE)
+            return minimumSizeHint();
+        return {fontMetrics().horizontalAdvance(_full) + 2, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int height = QLabel::minimumSizeHint().height();
+        if (_fit == Fit::ELIDE)
+            return {fontMetrics().horizontalAdvance(QStringLiteral("Standard…")), height};
+        return {_fit == Fit::WRAP ? two_line_width() : fontMetrics().horizontalAdvance(_full) + 2, height};
+    }
+    bool hasHeightForWidth() const override { return false; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        if (_fit == Fit::ELIDE)
+            setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
+    }
+
+private:
+    // The narrowest width at which the text takes no more than two lines.
+    int two_line_width() const
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const int line = metrics.lineSpacing();
+        int low = 1, high = metrics.horizontalAdvance(_full) + 2;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            const QRect needed = metrics.boundingRect(QRect(0, 0, middle, 10 * line), Qt::TextWordWrap, _full);
+            if (needed.height() < 3 * line && needed.width() <= middle)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return high;
+    }
+
+    QString _full;
+    Fit _fit;
+};
+
 } // namespace
 
 StatsBar::StatsBar(QWidget* parent) : QFrame(parent)
@@ -48,24 +107,30 @@ StatsBar::StatsBar(QWidget* parent) : QFrame(parent)
     _row->setSpacing(0);
 }
 
-void StatsBar::_add_cell(const QString& label, const QString& value, const QString& color)
+void StatsBar::_add_cell(const QString& label, const QString& value, const QString& color, const QString& whole,
+                         bool wrap)
 {
+    const bool elide = !whole.isEmpty();
     const Palette& c = colors();
     auto* cell = new QWidget;
     cell->setStyleSheet("background: transparent;");
     auto* column = new QVBoxLayout(cell);
-    column->setContentsMargins(12, 6, 12, 6);
+    column->setContentsMargins(CELL_MARGIN, 6, CELL_MARGIN, 6);
     column->setSpacing(1);
     auto* caption = new QLabel(label.toUpper());
     caption->setObjectName("statLabel");
+    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     caption->setStyleSheet(
         QString("font-size: 9px; font-weight: bold; color: %1; letter-spacing: 0.8px;").arg(c.TEXT_MUTED));
-    auto* text = new QLabel(value);
+    using Fit = ValueLabel::Fit;
+    auto* text = new ValueLabel(value, elide ? Fit::ELIDE : wrap ? Fit::WRAP : Fit::WHOLE);
+    if (elide)
+        text->setToolTip(whole);
     text->setObjectName("statValue");
     text->setStyleSheet(QString("font-size: 13px; font-weight: bold; color: %1;").arg(color));
     column->addWidget(caption);
     column->addWidget(text);
-    _row->addWidget(cell);
+    _row->addWidget(cell, elide ? 1 : 0);
 
     auto* divider = new QFrame;
     divider->setFixedWidth(1);
@@ -106,22 +171,22 @@ void StatsBar::load(const Doc& stats)
         _add_cell("% Complete", "—", c.TEXT_PRIMARY);
     }
 
+    const auto count = [&](const char* key) { return count_text(member(stats, key)); };
     _add_cell("Activities",
-              count_text(member(stats, "activities_total")) + "  (" + doc_text(member(stats, "tasks")) + " tasks / " +
-                  doc_text(member(stats, "milestones")) + " miles)",
-              c.TEXT_PRIMARY);
+              count("activities_total") + "  (" + count("tasks") + " tasks / " + count("milestones") + " miles)",
+              c.TEXT_PRIMARY, {}, true);
     _add_cell("Status",
-              doc_text(member(stats, "not_started")) + " not started  /  " + doc_text(member(stats, "in_progress")) +
-                  " active  /  " + doc_text(member(stats, "complete")) + " done",
-              c.TEXT_PRIMARY);
-    _add_cell("Relationships",
-              count_text(member(stats, "relationships_total")) + "  (" + doc_text(member(stats, "fs_count")) + " FS)",
-              c.TEXT_PRIMARY);
+              count("not_started") + " not started  /  " + count("in_progress") + " active  /  " + count("complete") +
+                  " done",
+              c.TEXT_PRIMARY, {}, true);
+    _add_cell("Relationships", count("relationships_total") + "  (" + count("fs_count") + " FS)", c.TEXT_PRIMARY, {},
+              true);
 
     const QString calendar = present_text(member(stats, "calendar_name"));
     if (!calendar.isEmpty())
-        _add_cell("Calendar", first_chars(calendar, 22), c.TEXT_PRIMARY);
-    _row->addStretch();
+        _add_cell("Calendar", first_chars(calendar, 22), c.TEXT_PRIMARY, calendar);
+    else
+        _row->addStretch();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -171,7 +236,6 @@ void NearCriticalTile::load(const Doc& stats)
                                 .arg(days)
                                 .toStdString();
     record["guidance"] = "Monitor these activities closely. Prioritise resource allocation and predecessor completion.";
-    record["passed"] = nullptr;
     record["flagged"] = listed.is_array() ? listed : Doc::array();
     record["flagged_count"] = n;
     record["metric"] = n;
@@ -183,7 +247,8 @@ void NearCriticalTile::load(const Doc& stats)
     const QString tint = n == 0 ? themed("#1a3a28", "#e8f5ec") : themed("#3a3010", "#fff8e1");
     setStyleSheet(QString("QFrame#nearCriticalTile { background: %1; border: 1.5px solid %2; border-radius: 8px; }")
                       .arg(tint, accent));
-    _count->setText(n == 0 ? QStringLiteral("None — good") : QString("%1 activities").arg(n));
+    _count->setText(n == 0 ? QStringLiteral("None — good")
+                           : QString("%1 activities").arg(QString::fromStdString(thousands(n))));
     _count->setStyleSheet(QString("font-size: 11px; font-weight: bold; color: %1;").arg(accent));
     setToolTip(QString("Near-Critical Path: %1 activit%2 with ≤ %3 days of float.\nClick to view.")
                    .arg(n)

@@ -17,11 +17,18 @@ class StatsBar : public QFrame
 public:
     explicit StatsBar(QWidget* parent = nullptr);
 
-    // Replaces every cell with the figures of `stats`.
+    // Replaces every cell with the figures of `stats`. Every figure stays whole down to the window's minimum width:
+    // the long counts may take two lines, and only the calendar name is shortened (whole in its tooltip).
     void load(const Doc& stats);
 
 private:
-    void _add_cell(const QString& label, const QString& value, const QString& color);
+    static constexpr int CELL_MARGIN = 8;
+
+    // `whole`, when given, is the whole text of a value that may be shortened to fit (shown in its tooltip).
+    // `whole`: the whole text of a value that may be shortened (its tooltip); `wrap`: a long count that may take two
+    // lines when the bar is short of width.
+    void _add_cell(const QString& label, const QString& value, const QString& color, const QString& whole = {},
+                   bool wrap = false);
 
     QHBoxLayout* _row = nullptr;
 };

@@ -17,27 +17,31 @@ QString current_theme = QStringLiteral("dark");
 constexpr const char* STYLESHEET_TEMPLATE = R"(
 QMainWindow, QDialog { background: {BG_BASE}; }
 QWidget { font-family: "Segoe UI", "Arial", sans-serif; font-size: 13px; color: {TEXT_PRIMARY}; }
+QWidget:disabled { color: {ACCENT_GRAY}; }
 QMenuBar { background: {BG_HEADER}; border-bottom: 1px solid {BORDER}; padding: 2px; }
 QMenuBar::item { padding: 4px 10px; background: transparent; }
 QMenuBar::item:selected { background: {BG_CARD}; border-radius: 4px; }
 QMenu { background: {BG_CARD}; border: 1px solid {BORDER}; padding: 4px 0; }
 QMenu::item { padding: 6px 24px; }
 QMenu::item:selected { background: {ACCENT_BLUE}; color: white; }
+QMenu::item:disabled, QMenu::item:disabled:selected { background: transparent; color: {ACCENT_GRAY}; }
+QMenuBar::item:disabled { color: {ACCENT_GRAY}; }
 QMenu::separator { height: 1px; background: {BORDER}; margin: 4px 8px; }
 QStatusBar { background: {BG_HEADER}; color: {TEXT_SECONDARY}; border-top: 1px solid {BORDER}; font-size: 12px; }
 QPushButton { background: {ACCENT_BLUE}; color: white; border: none; border-radius: 6px; padding: 8px 20px;
     font-weight: bold; font-size: 13px; }
 QPushButton:hover { background: #5aadff; }
 QPushButton:pressed { background: #3a8ee0; }
-QPushButton:disabled { background: {ACCENT_GRAY}; color: {TEXT_MUTED}; }
 QPushButton#secondary { background: {BG_CARD}; color: {TEXT_PRIMARY}; border: 1px solid {BORDER}; }
 QPushButton#secondary:hover { background: {BG_TABLE_ALT}; border-color: {ACCENT_BLUE}; }
+QPushButton:disabled, QPushButton#secondary:disabled { background: {BG_CARD}; color: {ACCENT_GRAY};
+    border: 1px solid {BORDER}; }
 QTableWidget { background: {BG_CARD}; alternate-background-color: {BG_TABLE_ALT}; border: 1px solid {BORDER};
     border-radius: 6px; gridline-color: {BORDER}; selection-background-color: {ACCENT_BLUE};
     selection-color: white; }
 QTableWidget::item { padding: 6px 8px; border: none; }
-QHeaderView::section { background: {BG_HEADER}; color: {TEXT_SECONDARY}; padding: 8px; border: none;
-    border-bottom: 1px solid {BORDER}; font-weight: bold; font-size: 12px; text-transform: uppercase;
+QTableView QHeaderView::section { background: {BG_HEADER}; color: {TEXT_SECONDARY}; padding: 8px 22px 8px 8px;
+    border: none; border-bottom: 1px solid {BORDER}; font-weight: bold; font-size: 12px; text-transform: uppercase;
     letter-spacing: 0.5px; }
 QScrollBar:vertical { background: {BG_BASE}; width: 8px; border-radius: 4px; }
 QScrollBar::handle:vertical { background: {BORDER}; border-radius: 4px; min-height: 20px; }
