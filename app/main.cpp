@@ -39,7 +39,7 @@ QString resource_file(const QString& relative)
 }
 
 constexpr const char* USAGE =
-    "usage: corvalith [FILE] [--screenshot OUT.png [--tab NAME] [--theme dark|light] [--size WxH]]\n"
+    "usage: corvalith [FILE] [--screenshot OUT.png [--tab NAME] [--theme dark|light] [--size WxH] [--show PANEL]]\n"
     "       corvalith --help | --version\n"
     "\n"
     "Opens the window, and FILE (a Primavera P6 .xer export) when given.\n"
@@ -48,6 +48,8 @@ constexpr const char* USAGE =
     "  --tab NAME            the tab to show, by its title (\"Dashboard\", \"Monte Carlo\", ...)\n"
     "  --theme dark|light    the colour theme for this run (the saved choice is not changed)\n"
     "  --size WxH            the window size (at least 1200x780)\n"
+    "  --show PANEL          opens a panel before the screenshot: near-critical, dcma-N or sq-N (the drill-down\n"
+    "                        of that list or check)\n"
     "  --timings             analyse FILE, then print on stderr the time until the dashboard was drawn, the\n"
     "                        longest the window thread was busy meanwhile and the peak memory, and exit\n";
 
@@ -56,6 +58,7 @@ struct Options {
     QString screenshot;
     QString tab;
     QString theme;
+    QString show;
     QSize size;
     bool timings = false;
     int exit_now = -1; // >= 0: leave with this status before any window exists
@@ -87,7 +90,8 @@ Options parse_options(int argc, char** argv)
             options.exit_now = 0;
             return options;
         }
-        if (argument == "--screenshot" || argument == "--tab" || argument == "--theme" || argument == "--size") {
+        if (argument == "--screenshot" || argument == "--tab" || argument == "--theme" || argument == "--size" ||
+            argument == "--show") {
             if (!has_value)
                 return fail(argument + " needs a value");
             const QString value = QString::fromLocal8Bit(argv[++i]);
@@ -95,6 +99,8 @@ Options parse_options(int argc, char** argv)
                 options.screenshot = value;
             } else if (argument == "--tab") {
                 options.tab = value;
+            } else if (argument == "--show") {
+                options.show = value;
             } else if (argument == "--theme") {
                 if (value != QStringLiteral("dark") && value != QStringLiteral("light"))
                     return fail("--theme takes dark or light");
@@ -196,10 +202,17 @@ int main(int argc, char** argv)
     if (!options.screenshot.isEmpty()) {
         const QString out = options.screenshot;
         if (running) {
-            QObject::connect(&window, &corvalith::ui::MainWindow::analysis_settled, &window, [&window, out](bool ok) {
-                // Let the layout settle and paint before rendering.
-                QTimer::singleShot(300, &window, [&window, out, ok] { save_screenshot(window, out, ok ? 0 : 1); });
-            });
+            const QString panel = options.show;
+            QObject::connect(
+                &window, &corvalith::ui::MainWindow::analysis_settled, &window, [&window, out, panel](bool ok) {
+                    if (ok && !panel.isEmpty() && !window.show_panel(panel)) {
+                        std::cerr << "corvalith: no panel named \"" << panel.toStdString() << "\"\n";
+                        QCoreApplication::exit(2);
+                        return;
+                    }
+                    // Let the layout settle and paint before rendering.
+                    QTimer::singleShot(300, &window, [&window, out, ok] { save_screenshot(window, out, ok ? 0 : 1); });
+                });
         } else {
             QTimer::singleShot(300, &window, [&window, out] { save_screenshot(window, out, 0); });
         }

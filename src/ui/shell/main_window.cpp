@@ -326,7 +326,7 @@ void MainWindow::_build_views()
     if (DashboardView* board = dashboard()) {
         connect(board, &DashboardView::check_clicked, this, [this] { _tabs->setCurrentWidget(dashboard()); });
         connect(board, &DashboardView::edit_note_requested, this, edit_note);
-        _restore_split(board->splitter());
+        _restore_split(board);
     }
     for (ResultView* view : _views) {
         if (auto* gao = qobject_cast<GaoView*>(view))
@@ -363,6 +363,31 @@ bool MainWindow::select_tab(const QString& title)
         }
     }
     return false;
+}
+
+bool MainWindow::show_panel(const QString& name)
+{
+    DashboardView* board = dashboard();
+    if (!board || !_session->results())
+        return false;
+    const Doc* record = nullptr;
+    if (name == QStringLiteral("near-critical")) {
+        record = &board->near_critical_tile()->record();
+    } else {
+        const QStringList parts = name.split(QLatin1Char('-'));
+        bool ok = false;
+        const int number = parts.size() == 2 ? parts[1].toInt(&ok) : 0;
+        const char* group = parts.value(0) == QStringLiteral("dcma") ? "dcma"
+                            : parts.value(0) == QStringLiteral("sq") ? "sq"
+                                                                     : nullptr;
+        const Doc& checks = member(member(*_session->results(), group ? group : ""), "checks");
+        if (ok && group && number >= 1 && checks.is_array() && std::size_t(number) <= checks.size())
+            record = &checks[std::size_t(number) - 1];
+    }
+    if (!record || record->is_null())
+        return false;
+    _show_record(*record);
+    return true;
 }
 
 DashboardView* MainWindow::dashboard() const
@@ -403,14 +428,18 @@ const char* const SPLIT_KEY = "dashboard_split";
 
 } // namespace
 
-void MainWindow::_restore_split(QSplitter* splitter)
+void MainWindow::_restore_split(DashboardView* board)
 {
+    // A saved split that is not two sizes in pixels is ignored (the panel then fits its rows).
     const Doc& saved = member(member(_session->settings(), "ui"), SPLIT_KEY);
-    if (saved.is_array() && saved.size() == 2 && saved[0].is_number_integer() && saved[1].is_number_integer() &&
-        saved[0].get<std::int64_t>() > 0 && saved[1].get<std::int64_t>() > 0 && saved[0].get<std::int64_t>() < 100000 &&
-        saved[1].get<std::int64_t>() < 100000)
-        splitter->setSizes(
-            {static_cast<int>(saved[0].get<std::int64_t>()), static_cast<int>(saved[1].get<std::int64_t>())});
+    const auto pixels = [](const Doc& size) {
+        return size.is_number_integer()
+                   ? static_cast<int>(std::clamp<std::int64_t>(size.get<std::int64_t>(), 0, 100000))
+                   : 0;
+    };
+    if (saved.is_array() && saved.size() == 2)
+        board->set_split({pixels(saved[0]), pixels(saved[1])});
+    QSplitter* splitter = board->splitter();
     auto* save_later = new QTimer(splitter);
     save_later->setSingleShot(true);
     save_later->setInterval(400);

@@ -52,6 +52,9 @@ public:
     void rebuild_views();
     // Shows the tab whose label ends with `title` ("Monte Carlo"); false when there is none.
     bool select_tab(const QString& title);
+    // Opens a panel by name after a run: "near-critical", "dcma-N" or "sq-N" show that drill-down. False when
+    // there is no such panel (or nothing has been analysed).
+    bool show_panel(const QString& name);
 
     Session* session() const { return _session; }
     // What the views show: the last run's bundle, or its look-ahead variant. Null before the first run.
@@ -103,7 +106,7 @@ private:
                          bool enabled = true);
     void _not_available(const QString& entry);
     void _set_status(const QString& text);
-    void _restore_split(QSplitter* splitter);
+    void _restore_split(DashboardView* board);
     void _remember_ui(const char* key, const Doc& value);
 
     void _open_file();

@@ -2,10 +2,13 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/numbers.h"
 #include "ui/widgets/check_tile.h"
@@ -110,6 +113,10 @@ DashboardView::DashboardView(QWidget* parent) : ResultView(parent)
     _splitter->setStretchFactor(0, 1);
     _splitter->setStretchFactor(1, 1);
     column->addWidget(_splitter, 1);
+    connect(_splitter, &QSplitter::splitterMoved, this, [this] {
+        if (_drilldown->isVisibleTo(this))
+            _split = _splitter->sizes();
+    });
     connect(this, &DashboardView::check_clicked, this, &DashboardView::show_record);
     connect(_near_critical, &NearCriticalTile::clicked, this, &DashboardView::check_clicked);
     connect(_drilldown, &DrillDownWidget::edit_note_requested, this, &DashboardView::edit_note_requested);
@@ -160,17 +167,34 @@ void DashboardView::show_record(const Doc& record)
     _open_drilldown();
 }
 
+void DashboardView::set_split(const QList<int>& sizes)
+{
+    if (sizes.size() == 2 && sizes[0] > 0 && sizes[1] > 0)
+        _split = sizes;
+}
+
 void DashboardView::_open_drilldown()
 {
     if (_drilldown->isVisibleTo(this))
         return;
+    int total = 0;
+    for (const int size : _splitter->sizes())
+        total += size;
     _drilldown->show();
-    // Opening shares the height evenly unless the user has set a split before.
-    QList<int> sizes = _splitter->sizes();
-    if (sizes.size() == 2 && sizes[1] == 0) {
-        const int total = sizes[0];
-        _splitter->setSizes({total / 2, total - total / 2});
+    if (total <= 0)
+        return;
+    int panel = 0;
+    if (_split.size() == 2) {
+        panel = static_cast<int>(static_cast<qint64>(total) * _split[1] / (_split[0] + _split[1]));
+    } else {
+        const int rows = std::min(_drilldown->table()->rowCount(), 12);
+        const int wanted = _drilldown->sizeHint().height() - _drilldown->table()->sizeHint().height() +
+                           _drilldown->table()->horizontalHeader()->sizeHint().height() +
+                           rows * _drilldown->table()->verticalHeader()->defaultSectionSize() + 8;
+        panel = std::clamp(wanted, DrillDownWidget::MIN_HEIGHT, std::max(DrillDownWidget::MIN_HEIGHT, total / 2));
     }
+    panel = std::clamp(panel, DrillDownWidget::MIN_HEIGHT, std::max(DrillDownWidget::MIN_HEIGHT, total - 120));
+    _splitter->setSizes({total - panel, panel});
 }
 
 QWidget* DashboardView::_build_header()

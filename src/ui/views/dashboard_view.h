@@ -45,6 +45,9 @@ public:
     DrillDownWidget* drilldown() const { return _drilldown; }
     // Dashboard above, drill-down panel below; the user drags the handle between them.
     QSplitter* splitter() const { return _splitter; }
+    // The heights (dashboard, panel) the panel opens with, kept in proportion; by default the panel takes what
+    // its rows need, between its minimum and half the height. A drag of the handle sets them too.
+    void set_split(const QList<int>& sizes);
     NearCriticalTile* near_critical_tile() const { return _near_critical; }
 
 signals:
@@ -69,6 +72,7 @@ private:
     NearCriticalTile* _near_critical = nullptr;
     DrillDownWidget* _drilldown = nullptr;
     QSplitter* _splitter = nullptr;
+    QList<int> _split;
     // Which record the panel shows ("dcma 3", "sq 2", "near-critical" or "other") and for which schedule.
     QString _shown;
     std::string _shown_path;
