@@ -36,10 +36,10 @@ QString flagged_count_text(const Doc& record)
 
 } // namespace
 
-CheckTile::CheckTile(QWidget* parent) : QFrame(parent)
+TileFrame::TileFrame(const QString& object_name, QWidget* parent) : QFrame(parent)
 {
     const Palette& c = colors();
-    setObjectName("checkTile");
+    setObjectName(object_name);
     setFixedHeight(68);
     setCursor(Qt::PointingHandCursor);
 
@@ -47,21 +47,24 @@ CheckTile::CheckTile(QWidget* parent) : QFrame(parent)
     column->setContentsMargins(10, 6, 10, 6);
     column->setSpacing(2);
     auto* top = new QHBoxLayout;
-    _number = styled_label({}, QString("font-size: 10px; font-weight: bold; color: %1;").arg(c.TEXT_MUTED));
+    _tag = styled_label({}, QString("font-size: 10px; font-weight: bold; color: %1;").arg(c.TEXT_MUTED));
     _status = styled_label({}, "font-size: 11px; font-weight: bold;");
-    top->addWidget(_number);
+    top->addWidget(_tag);
     top->addStretch();
     top->addWidget(_status);
     column->addLayout(top);
-    _name = styled_label({}, QString("font-size: 12px; font-weight: 600; color: %1;").arg(c.TEXT_PRIMARY));
-    _metric = styled_label({}, QString("font-size: 11px; color: %1;").arg(c.TEXT_SECONDARY));
-    column->addWidget(_name);
-    column->addWidget(_metric);
+    _title = styled_label({}, QString("font-size: 12px; font-weight: 600; color: %1;").arg(c.TEXT_PRIMARY));
+    _detail = styled_label({}, QString("font-size: 11px; color: %1;").arg(c.TEXT_SECONDARY));
+    column->addWidget(_title);
+    column->addWidget(_detail);
+}
 
-    _number->setObjectName("number");
+CheckTile::CheckTile(QWidget* parent) : TileFrame("checkTile", parent)
+{
+    _tag->setObjectName("number");
     _status->setObjectName("status");
-    _name->setObjectName("name");
-    _metric->setObjectName("metric");
+    _title->setObjectName("name");
+    _detail->setObjectName("metric");
 }
 
 const Doc& CheckTile::record() const
@@ -75,10 +78,10 @@ void CheckTile::load(SharedDoc shared_record, const QString& prefix)
     const Palette& c = colors();
     _record = std::move(shared_record);
     const Doc& record = *_record;
-    _number->setText(prefix + "#" + tile_number(record));
+    _tag->setText(prefix + "#" + tile_number(record));
     const Doc& name = member(record, "name");
-    _name->setText(first_chars(name.is_null() ? QString() : doc_text(name), 28));
-    _metric->setText(doc_text(member(record, "metric")) + "  (threshold: " + doc_text(member(record, "threshold")) +
+    _title->setText(first_chars(name.is_null() ? QString() : doc_text(name), 28));
+    _detail->setText(doc_text(member(record, "metric")) + "  (threshold: " + doc_text(member(record, "threshold")) +
                      ")");
 
     const Doc& passed = member(record, "passed");
@@ -111,7 +114,7 @@ void CheckTile::load(SharedDoc shared_record, const QString& prefix)
 void CheckTile::clear()
 {
     _record = nullptr;
-    for (QLabel* label : {_number, _status, _name, _metric})
+    for (QLabel* label : {_tag, _status, _title, _detail})
         label->clear();
     setStyleSheet({});
     setToolTip({});

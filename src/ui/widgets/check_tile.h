@@ -15,7 +15,21 @@ class QLabel;
 // (`spy.at(0).at(0).value<corvalith::Doc>()` reads it back).
 namespace corvalith::ui {
 
-class CheckTile : public QFrame
+// The card both kinds of tile share: 68 px high, a pointing hand, a tag (10 px bold, muted) and a status (11 px
+// bold) on the top row, then a title (12 px, weight 600) and a line of figures (11 px, secondary).
+class TileFrame : public QFrame
+{
+    Q_OBJECT
+protected:
+    TileFrame(const QString& object_name, QWidget* parent);
+
+    QLabel* _tag = nullptr;
+    QLabel* _status = nullptr;
+    QLabel* _title = nullptr;
+    QLabel* _detail = nullptr;
+};
+
+class CheckTile : public TileFrame
 {
     Q_OBJECT
 public:
@@ -38,10 +52,6 @@ protected:
 
 private:
     SharedDoc _record;
-    QLabel* _number = nullptr;
-    QLabel* _status = nullptr;
-    QLabel* _name = nullptr;
-    QLabel* _metric = nullptr;
 };
 
 } // namespace corvalith::ui

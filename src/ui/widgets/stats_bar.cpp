@@ -191,34 +191,12 @@ void StatsBar::load(const Doc& stats)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-NearCriticalTile::NearCriticalTile(QWidget* parent) : QFrame(parent)
+NearCriticalTile::NearCriticalTile(QWidget* parent) : TileFrame("nearCriticalTile", parent)
 {
-    const Palette& c = colors();
-    setObjectName("nearCriticalTile");
-    setFixedHeight(68);
-    setCursor(Qt::PointingHandCursor);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 6, 10, 6);
-    column->setSpacing(2);
-    auto* top = new QHBoxLayout;
-    auto* tag = new QLabel("NC");
-    tag->setStyleSheet(QString("font-size: 10px; font-weight: bold; color: %1;").arg(c.TEXT_MUTED));
-    _count = new QLabel;
-    _count->setObjectName("count");
-    _count->setStyleSheet("font-size: 11px; font-weight: bold;");
-    top->addWidget(tag);
-    top->addStretch();
-    top->addWidget(_count);
-    column->addLayout(top);
-
-    auto* title = new QLabel("Near-Critical Activities");
-    title->setStyleSheet(QString("font-size: 12px; font-weight: 600; color: %1;").arg(c.TEXT_PRIMARY));
-    _sub_label = new QLabel;
-    _sub_label->setObjectName("subLabel");
-    _sub_label->setStyleSheet(QString("font-size: 11px; color: %1;").arg(c.TEXT_SECONDARY));
-    column->addWidget(title);
-    column->addWidget(_sub_label);
+    _tag->setText("NC");
+    _status->setObjectName("count");
+    _title->setText("Near-Critical Activities");
+    _detail->setObjectName("subLabel");
     hide();
 }
 
@@ -242,14 +220,14 @@ void NearCriticalTile::load(const Doc& stats)
     record["threshold"] = QString("≤ %1 days float").arg(days).toStdString();
     _record = std::move(record);
 
-    _sub_label->setText(QString("Float ≤ %1 days  •  sorted by float ascending").arg(days));
+    _detail->setText(QString("Float ≤ %1 days  •  sorted by float ascending").arg(days));
     const QString accent = n == 0 ? c.ACCENT_GREEN : c.ACCENT_AMBER;
     const QString tint = n == 0 ? themed("#1a3a28", "#e8f5ec") : themed("#3a3010", "#fff8e1");
     setStyleSheet(QString("QFrame#nearCriticalTile { background: %1; border: 1.5px solid %2; border-radius: 8px; }")
                       .arg(tint, accent));
-    _count->setText(n == 0 ? QStringLiteral("None — good")
-                           : QString("%1 activities").arg(QString::fromStdString(thousands(n))));
-    _count->setStyleSheet(QString("font-size: 11px; font-weight: bold; color: %1;").arg(accent));
+    _status->setText(n == 0 ? QStringLiteral("None — good")
+                            : QString("%1 activities").arg(QString::fromStdString(thousands(n))));
+    _status->setStyleSheet(QString("font-size: 11px; font-weight: bold; color: %1;").arg(accent));
     setToolTip(QString("Near-Critical Path: %1 activit%2 with ≤ %3 days of float.\nClick to view.")
                    .arg(n)
                    .arg(n == 1 ? "y" : "ies")
@@ -260,7 +238,7 @@ void NearCriticalTile::mousePressEvent(QMouseEvent* event)
 {
     if (!_record.is_null())
         emit clicked(_record);
-    QFrame::mousePressEvent(event);
+    TileFrame::mousePressEvent(event);
 }
 
 } // namespace corvalith::ui

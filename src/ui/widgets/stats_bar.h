@@ -3,6 +3,7 @@
 #include <QFrame>
 
 #include "common/doc.h"
+#include "ui/widgets/check_tile.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -35,7 +36,7 @@ private:
 
 // The number of near-critical activities; a press on a loaded tile emits `clicked` with a check-shaped record of
 // them. Starts hidden: the window shows it once a run is done.
-class NearCriticalTile : public QFrame
+class NearCriticalTile : public TileFrame
 {
     Q_OBJECT
 public:
@@ -54,8 +55,6 @@ protected:
 
 private:
     Doc _record;
-    QLabel* _count = nullptr;
-    QLabel* _sub_label = nullptr;
 };
 
 } // namespace corvalith::ui

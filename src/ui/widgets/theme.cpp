@@ -40,6 +40,12 @@ QTableWidget { background: {BG_CARD}; alternate-background-color: {BG_TABLE_ALT}
     border-radius: 6px; gridline-color: {BORDER}; selection-background-color: {ACCENT_BLUE};
     selection-color: white; }
 QTableWidget::item { padding: 6px 8px; border: none; }
+QComboBox { background: {BG_CARD}; color: {TEXT_PRIMARY}; border: 1px solid {BORDER}; border-radius: 4px;
+    padding: 4px 10px; }
+QComboBox:hover { border-color: {ACCENT_BLUE}; }
+QComboBox::drop-down { border: none; width: 22px; }
+QComboBox QAbstractItemView { background: {BG_CARD}; color: {TEXT_PRIMARY}; border: 1px solid {BORDER};
+    selection-background-color: {ACCENT_BLUE}; selection-color: white; }
 QTableView QHeaderView::section { background: {BG_HEADER}; color: {TEXT_SECONDARY}; padding: 8px 22px 8px 8px;
     border: none; border-bottom: 1px solid {BORDER}; font-weight: bold; font-size: 12px; text-transform: uppercase;
     letter-spacing: 0.5px; }
