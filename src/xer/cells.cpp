@@ -27,4 +27,17 @@ std::optional<double> optional_number_cell(std::optional<std::string_view> value
     return out;
 }
 
+std::optional<double> day_hours_cell(std::optional<std::string_view> value)
+{
+    const auto hours = optional_number_cell(value);
+    if (!hours || !(*hours > 0.0 && *hours <= 24.0)) // NaN fails both comparisons
+        return std::nullopt;
+    return hours;
+}
+
+bool unusable_day_hours(std::optional<std::string_view> value)
+{
+    return value && !trim_blanks(*value).empty() && !day_hours_cell(value);
+}
+
 } // namespace corvalith::xer

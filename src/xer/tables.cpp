@@ -94,20 +94,40 @@ public:
         const std::string& text = *_result._text;
         const char* p = text.data();
         const char* const end = p + text.size();
+        const char separator = line_separator(text);
         while (p < end) {
-            const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* newline =
+                static_cast<const char*>(std::memchr(p, separator, static_cast<std::size_t>(end - p)));
             const char* line_end = newline ? newline : end;
             const char* next = newline ? newline + 1 : end;
             while (line_end > p && (line_end[-1] == '\r' || line_end[-1] == '\n'))
                 --line_end;
             if (line_end - p >= 2 && p[0] == '%' && (line_end - p == 2 || p[2] == '\t'))
                 handle_tagged(p[1], p, line_end);
+            else if (p < line_end && p[0] == 'E' && is_header(p, line_end))
+                _result._has_header = true;
             p = next;
         }
         return std::move(_result);
     }
 
 private:
+    // LF, or CR for a text that holds CRs and no LF at all. A CR inside a value of an LF file stays in the value.
+    static char line_separator(const std::string& text)
+    {
+        if (std::memchr(text.data(), '\n', text.size()))
+            return '\n';
+        return std::memchr(text.data(), '\r', text.size()) ? '\r' : '\n';
+    }
+
+    static bool is_header(const char* line, const char* line_end)
+    {
+        static constexpr std::string_view tag = "ERMHDR";
+        const auto length = static_cast<std::size_t>(line_end - line);
+        return length >= tag.size() && std::string_view(line, tag.size()) == tag &&
+               (length == tag.size() || line[tag.size()] == '\t');
+    }
+
     void handle_tagged(char tag, const char* line, const char* line_end)
     {
         const char* fields = line + 2 == line_end ? line_end : line + 3; // after "%X\t"
@@ -121,6 +141,9 @@ private:
             break;
         case 'R':
             add_row(has_fields, fields, line_end);
+            break;
+        case 'E':
+            _result._has_end = true;
             break;
         default:
             break;
@@ -203,16 +226,22 @@ private:
         const std::string_view name(fields, static_cast<std::size_t>(field_end(fields, line_end) - fields));
         if (name.empty())
             return;
-        if (_wanted && _wanted->find(std::string(name)) == _wanted->end())
+        // A name seen before continues its table (its kept rows or none); names are looked up in a map, so a file
+        // of many small tables stays linear.
+        const auto [seen, first] = _seen.try_emplace(std::string(name), Seen{_result._starts.size(), nullptr});
+        if (first)
+            _result._starts.push_back(TableStart{std::string(name), 0});
+        ++_result._starts[seen->second.start].count;
+        if (!first) {
+            _table = seen->second.table;
             return;
-        for (const auto& table : _result._tables)
-            if (table->name() == name)
-                _table = table.get();
-        if (!_table) {
-            _result._tables.push_back(std::make_unique<XerTable>(std::string(name)));
-            _table = _result._tables.back().get();
-            _table->_text = _base;
         }
+        if (_wanted && _wanted->find(seen->first) == _wanted->end())
+            return;
+        _result._tables.push_back(std::make_unique<XerTable>(seen->first));
+        _table = _result._tables.back().get();
+        _table->_text = _base;
+        seen->second.table = _table;
     }
 
     void start_columns(bool has_fields, const char* fields, const char* line_end)
@@ -275,7 +304,13 @@ private:
         _table->_rows.push_back(XerTable::RowRef{_block_index, first, line, present, false});
     }
 
+    struct Seen {
+        std::size_t start; // index in the result's table_starts
+        XerTable* table;   // null when the table is not kept
+    };
+
     const std::set<std::string>* _wanted;
+    std::unordered_map<std::string, Seen> _seen;
     XerTables _result;
     const char* _base = nullptr;
     XerTable* _table = nullptr;

@@ -101,6 +101,12 @@ private:
     std::vector<Span> _wide;
 };
 
+// How often a table name starts a table ("%T" line) in a file.
+struct TableStart {
+    std::string name;
+    std::size_t count = 0;
+};
+
 // The tables of one file in the order their first "%T" line appears. Owns the text the rows point into.
 class XerTables
 {
@@ -109,13 +115,23 @@ public:
     const std::vector<std::unique_ptr<XerTable>>& tables() const { return _tables; }
     const std::string& text() const { return *_text; }
 
+    // What the file shows of its own frame, whatever tables were kept: a header line (first field "ERMHDR"), the
+    // closing "%E" line, and every table name with the number of its "%T" lines, in order of first appearance.
+    bool has_header() const { return _has_header; }
+    bool has_end() const { return _has_end; }
+    const std::vector<TableStart>& table_starts() const { return _starts; }
+
 private:
     friend class XerReader;
     std::shared_ptr<const std::string> _text;
     std::vector<std::unique_ptr<XerTable>> _tables;
+    std::vector<TableStart> _starts;
+    bool _has_header = false;
+    bool _has_end = false;
 };
 
-// Splits decoded XER text into tables. `wanted` limits the tables kept (absent: all). Never fails on malformed
+// Splits decoded XER text into tables. Lines end in LF or CR LF; a text without any LF is split at its CRs (an
+// export saved with classic Mac line ends). `wanted` limits the tables kept (absent: all). Never fails on malformed
 // content: other tags, short or long rows, rows before their "%F" line are absorbed.
 XerTables read_xer_tables(std::shared_ptr<const std::string> text, const std::set<std::string>* wanted = nullptr);
 XerTables read_xer_tables(std::string text, const std::set<std::string>* wanted = nullptr);

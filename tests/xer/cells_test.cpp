@@ -22,3 +22,32 @@ TEST(Cells, DatesAndNumbers)
     EXPECT_TRUE(std::isinf(number_cell("inf")));
     EXPECT_FALSE(optional_number_cell("x").has_value());
 }
+
+TEST(Cells, CalendarHoursPerDayMustLieWithinADay)
+{
+    struct Case {
+        std::optional<std::string_view> text;
+        std::optional<double> hours;
+        bool unusable; // given, yet not usable: worth a warning
+    };
+    const Case cases[] = {
+        {"8", 8.0, false},
+        {" 24 ", 24.0, false},
+        {"0.5", 0.5, false},
+        {"24.01", std::nullopt, true},
+        {"1e20", std::nullopt, true},
+        {"0", std::nullopt, true},
+        {"-8", std::nullopt, true},
+        {"nan", std::nullopt, true},
+        {"inf", std::nullopt, true},
+        {"eight", std::nullopt, true},
+        {"", std::nullopt, false},
+        {"  ", std::nullopt, false},
+        {std::nullopt, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? std::string(*c.text) : std::string("(absent)"));
+        EXPECT_EQ(day_hours_cell(c.text), c.hours);
+        EXPECT_EQ(unusable_day_hours(c.text), c.unusable);
+    }
+}

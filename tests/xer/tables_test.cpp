@@ -48,10 +48,44 @@ TEST(ReadXerTables, ReadsLayoutQuirksAsDefined)
         {"empty text", "", ""},
         {"no final newline", "%T\tA\n%F\ta\n%R\tlast", "A: {a=last}\n"},
         {"%R without fields", "%T\tA\n%F\ta\tb\n%R\n", "A: {a=,b=}\n"},
+        {"CR-only line ends", "ERMHDR\t8.0\r%T\tA\r%F\ta\tb\r\r%R\t1\t2\r%T\tB\r%F\tb\r%R\t3\r%E\r",
+         "A: {a=1,b=2}\nB: {b=3}\n"},
+        {"a CR inside a value of an LF file stays", "%T\tA\n%F\ta\tb\n%R\tx\ry\tz\n", "A: {a=x\ry,b=z}\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(dump(read_xer_tables(c.text)), c.expected);
+    }
+}
+
+TEST(ReadXerTables, TellsTheFramesHeaderEndAndRepeatedTables)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool header, end;
+        std::string starts; // "name×count" of every table, in order of first appearance
+    };
+    const Case cases[] = {
+        {"whole export", "ERMHDR\t8.0\r\n%T\tTASK\r\n%F\ta\r\n%E\r\n", true, true, "TASK×1"},
+        {"cut short", "ERMHDR\t8.0\n%T\tTASK\n%F\ta\n%R\t1", true, false, "TASK×1"},
+        {"header in CR-only text", "ERMHDR\t8.0\r%T\tTASK\r%E\r", true, true, "TASK×1"},
+        {"header word inside a line is none", "xERMHDR\nERMHDRx\n%T\tTASK\n", false, false, "TASK×1"},
+        {"bare header", "ERMHDR", true, false, ""},
+        {"table twice, unwanted tables counted too", "%T\tTASK\n%T\tMEMO\n%T\tTASK\n%T\tMEMO\n%T\tTASK\n", false, false,
+         "TASK×3 MEMO×2"},
+        {"stray %T inside a line", "x%Ty\n%E\n", false, true, ""},
+    };
+    const std::set<std::string> wanted = {"TASK"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tables = read_xer_tables(c.text, &wanted);
+        EXPECT_EQ(tables.has_header(), c.header);
+        EXPECT_EQ(tables.has_end(), c.end);
+        std::string starts;
+        for (const auto& start : tables.table_starts())
+            starts += (starts.empty() ? "" : " ") + start.name + "×" + std::to_string(start.count);
+        EXPECT_EQ(starts, c.starts);
     }
 }
 
