@@ -68,7 +68,7 @@ Doc cli_settings(const Arguments& arguments)
 
 int command_analyze(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers& leftovers)
 {
-    const Arguments arguments = parse_arguments(args, {"--settings", "--now", "--lookahead"}, {});
+    const Arguments arguments = parse_arguments(args, {"--settings", "--now", "--lookahead", "--project"}, {});
     if (arguments.positional.size() != 1)
         throw ArgumentError{"analyze takes exactly one FILE"};
     std::optional<DateTime> now;
@@ -85,17 +85,18 @@ int command_analyze(const std::vector<std::string>& args, std::ostream& out, std
         lookahead_days = static_cast<int>(days);
     }
     const Doc settings = cli_settings(arguments);
+    const xer::ReadOptions options = read_options(arguments);
 
     const FixedNow fixed_now(now);
     if (lookahead_days == 0) {
         // Printed straight from the run: the phase documents are never built.
-        engine::AnalysisRun run = engine::run_analysis_to_print(arguments.positional.front(), settings);
+        engine::AnalysisRun run = engine::run_analysis_to_print(arguments.positional.front(), settings, options);
         engine::write_analysis(out, run);
         out << '\n';
         leftovers.keep(std::move(run));
         return EXIT_OK;
     }
-    engine::AnalysisRun run = engine::run_analysis(arguments.positional.front(), settings);
+    engine::AnalysisRun run = engine::run_analysis(arguments.positional.front(), settings, {}, {}, options);
     // The window's activities are some of the run's, so its skip warnings repeat lines the bundle already has.
     engine::WarningSink window_warnings;
     Doc window = engine::apply_lookahead(run.reader, settings, lookahead_days, window_warnings);

@@ -19,9 +19,10 @@ class Leftovers;
 // The settings a command runs with: the file named by --settings, else the user's settings (defaults merged in).
 Doc cli_settings(const Arguments& arguments);
 
-// corvalith-cli analyze FILE [--settings F] [--lookahead DAYS]: prints the analysis bundle; with a window of DAYS
-// calendar days the window's assessment, statistics and manpower replace the whole schedule's. The hidden option
-// --now "YYYY-MM-DD HH:MM" fixes the current time (the data date of a schedule that has none).
+// corvalith-cli analyze FILE [--settings F] [--lookahead DAYS] [--project SHORT_NAME]: prints the analysis bundle;
+// with a window of DAYS calendar days the window's assessment, statistics and manpower replace the whole schedule's;
+// SHORT_NAME narrows the file to one of its projects. The hidden option --now "YYYY-MM-DD HH:MM" fixes the current
+// time (the data date of a schedule that has none).
 int command_analyze(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers);
 
 } // namespace corvalith::cli

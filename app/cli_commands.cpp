@@ -41,18 +41,21 @@ constexpr const char* USAGE =
     "  trend FILE... [--baseline-index N] [--settings F]\n"
     "                       key figures of revisions in order, with deltas between consecutive revisions or\n"
     "                       from revision N (counted from 0)\n"
+    "  Every command that reads a schedule (tables, analyze, portfolio, risk, compare, trend) takes\n"
+    "  --project SHORT_NAME: only that project's activities and the relationships between them. Without it a file\n"
+    "  of several projects is analysed whole, named and dated after the project with the most activities.\n"
     "  snapshots PROJECT [--clear | --prune AGE COUNT]\n"
     "                       the saved snapshots of a project; --clear deletes them, --prune deletes those older\n"
     "                       than AGE days, then the earliest until COUNT remain (0: no limit)\n";
 
 int command_tables(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers&)
 {
-    const Arguments arguments = parse_arguments(args, {}, {});
+    const Arguments arguments = parse_arguments(args, {"--project"}, {});
     if (arguments.positional.size() != 1)
         throw ArgumentError{"tables takes exactly one FILE"};
     const std::string& path = arguments.positional.front();
     engine::WarningSink warnings; // a file that cannot be read fails the command with its message
-    const engine::ScheduleReader reader = engine::parse_xer(path, warnings);
+    const engine::ScheduleReader reader = engine::parse_xer(path, warnings, read_options(arguments));
 
     // All tables of the file, not only the ones the reader keeps.
     const xer::XerTables tables = xer::read_xer_tables(xer::decode(read_file_bytes(path)));
@@ -126,6 +129,17 @@ Arguments parse_arguments(const std::vector<std::string>& args, const std::vecto
         out.positional.push_back(arg);
     }
     return out;
+}
+
+xer::ReadOptions read_options(const Arguments& arguments)
+{
+    xer::ReadOptions options;
+    if (const std::string* project = arguments.option("--project")) {
+        if (project->empty())
+            throw ArgumentError{"--project takes a project's short name"};
+        options.project = *project;
+    }
+    return options;
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/doc.h"
+#include "xer/projects.h"
 
 namespace corvalith::cli {
 
@@ -36,6 +37,9 @@ struct Arguments {
 // Splits argv. `value_options` are the options that take a value; `flag_options` those that do not.
 Arguments parse_arguments(const std::vector<std::string>& args, const std::vector<std::string>& value_options,
                           const std::vector<std::string>& flag_options);
+
+// How a command reads its schedules: "--project SHORT_NAME" narrows each to that project.
+xer::ReadOptions read_options(const Arguments& arguments);
 
 // What a command built and no longer needs once it has printed: handed over instead of freed when the command ends.
 // Whoever ran the command decides: in-process callers free them with this holder; corvalith-cli ends the process

@@ -15,12 +15,13 @@ namespace corvalith::cli {
 
 int command_compare(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers& leftovers)
 {
-    const Arguments arguments = parse_arguments(args, {"--settings"}, {});
+    const Arguments arguments = parse_arguments(args, {"--settings", "--project"}, {});
     if (arguments.positional.size() != 2)
         throw ArgumentError{"compare takes a BASE and a CURRENT file"};
     const Doc settings = cli_settings(arguments);
-    Doc baseline = engine::run_analysis(arguments.positional[0], settings).bundle;
-    Doc current = engine::run_analysis(arguments.positional[1], settings).bundle;
+    const xer::ReadOptions options = read_options(arguments);
+    Doc baseline = engine::run_analysis(arguments.positional[0], settings, {}, {}, options).bundle;
+    Doc current = engine::run_analysis(arguments.positional[1], settings, {}, {}, options).bundle;
     Doc comparison = engine::compare_results(baseline, current);
     print_document(out, comparison);
     leftovers.keep(std::move(baseline));
@@ -31,7 +32,7 @@ int command_compare(const std::vector<std::string>& args, std::ostream& out, std
 
 int command_trend(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers& leftovers)
 {
-    const Arguments arguments = parse_arguments(args, {"--settings", "--baseline-index"}, {});
+    const Arguments arguments = parse_arguments(args, {"--settings", "--baseline-index", "--project"}, {});
     if (arguments.positional.empty())
         throw ArgumentError{"trend takes at least one FILE"};
     int baseline_index = -1;
@@ -43,10 +44,11 @@ int command_trend(const std::vector<std::string>& args, std::ostream& out, std::
         baseline_index = index < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(index, INT_MAX));
     }
     const Doc settings = cli_settings(arguments);
+    const xer::ReadOptions options = read_options(arguments);
     std::vector<Doc> analyses;
     analyses.reserve(arguments.positional.size());
     for (const std::string& path : arguments.positional)
-        analyses.push_back(engine::run_analysis(path, settings).bundle);
+        analyses.push_back(engine::run_analysis(path, settings, {}, {}, options).bundle);
     print_document(out, engine::build_trend(analyses, baseline_index));
     leftovers.keep(std::move(analyses));
     return EXIT_OK;

@@ -55,20 +55,23 @@ std::vector<std::filesystem::path> portfolio_paths(const std::vector<std::string
 
 int command_portfolio(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers&)
 {
-    const Arguments arguments = parse_arguments(args, {"--settings"}, {});
+    const Arguments arguments = parse_arguments(args, {"--settings", "--project"}, {});
     if (arguments.positional.empty())
         throw ArgumentError{"portfolio takes one or more FILEs or a folder"};
     const Doc settings = cli_settings(arguments);
+    const xer::ReadOptions options = read_options(arguments);
     const std::vector<std::filesystem::path> paths = portfolio_paths(arguments.positional);
     if (paths.empty())
         err << "Portfolio: no .xer files found\n";
 
     // The roll-up document has no place for skip warnings; a file that fails is listed in its `errors`.
     engine::WarningSink warnings;
-    const Doc result =
-        engine::build_portfolio(paths, settings, warnings, [&err](int done, int total, const std::string& name) {
+    const Doc result = engine::build_portfolio(
+        paths, settings, warnings,
+        [&err](int done, int total, const std::string& name) {
             err << "Portfolio: analyzed " << done << '/' << total << "  (" << name << ")\n" << std::flush;
-        });
+        },
+        options);
     print_document(out, result);
     return EXIT_OK;
 }

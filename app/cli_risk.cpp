@@ -50,8 +50,8 @@ std::int64_t whole_number(const Arguments& arguments, const std::string& name, s
 
 int command_risk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
 {
-    const Arguments arguments =
-        parse_arguments(args, {"--iterations", "--seed", "--level", "--inputs", "--threads"}, {"--with-offsets"});
+    const Arguments arguments = parse_arguments(
+        args, {"--iterations", "--seed", "--level", "--inputs", "--threads", "--project"}, {"--with-offsets"});
     if (arguments.positional.size() != 1)
         throw ArgumentError{"risk takes exactly one FILE"};
 
@@ -69,7 +69,7 @@ int command_risk(const std::vector<std::string>& args, std::ostream& out, std::o
     if (const std::string* inputs = arguments.option("--inputs"))
         risk::load_risk_inputs(*inputs, config);
 
-    risk::Schedule schedule = risk::parse_schedule(arguments.positional.front());
+    risk::Schedule schedule = risk::parse_schedule(arguments.positional.front(), {}, read_options(arguments));
     risk::AnalysisOffsets offsets;
     const auto progress = [&err](const std::string& stage, double fraction) {
         err << "[" << fixed(100.0 * fraction, 0) << "%] " << stage << '\n';

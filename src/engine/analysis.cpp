@@ -28,10 +28,10 @@ namespace {
 
 AnalysisRun analyse(const std::filesystem::path& path, const Doc& settings,
                     const std::function<void(const ScheduleReader&)>& on_loaded, const CancelToken& cancel,
-                    bool phase_views)
+                    const ReadOptions& options, bool phase_views)
 {
     WarningSink warnings;
-    AnalysisRun run{Doc(), parse_xer(path, warnings), std::nullopt};
+    AnalysisRun run{Doc(), parse_xer(path, warnings, options), std::nullopt};
     const ScheduleReader& reader = run.reader;
     if (on_loaded)
         on_loaded(reader);
@@ -103,14 +103,15 @@ AnalysisRun analyse(const std::filesystem::path& path, const Doc& settings,
 } // namespace
 
 AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
-                         const std::function<void(const ScheduleReader&)>& on_loaded, const CancelToken& cancel)
+                         const std::function<void(const ScheduleReader&)>& on_loaded, const CancelToken& cancel,
+                         const ReadOptions& options)
 {
-    return analyse(path, settings, on_loaded, cancel, false);
+    return analyse(path, settings, on_loaded, cancel, options, false);
 }
 
-AnalysisRun run_analysis_to_print(const std::filesystem::path& path, const Doc& settings)
+AnalysisRun run_analysis_to_print(const std::filesystem::path& path, const Doc& settings, const ReadOptions& options)
 {
-    return analyse(path, settings, {}, {}, true);
+    return analyse(path, settings, {}, {}, options, true);
 }
 
 void write_analysis(std::ostream& out, const AnalysisRun& run)

@@ -34,14 +34,16 @@ Doc settings_group(const Doc& settings, const char* name);
 // `warnings` holds the lines of this run alone, in the order they were added. Any failure propagates; no partial
 // bundle is returned.
 // `on_loaded`, when given, receives the schedule as soon as the file is loaded, before the engines run. A cancelled
-// `cancel` ends the run with Cancelled at the next step.
+// `cancel` ends the run with Cancelled at the next step. `options` choose one project of a multi-project file (its
+// file_projects() list the choices); by default every activity is analysed.
 AnalysisRun run_analysis(const std::filesystem::path& path, const Doc& settings,
                          const std::function<void(const ScheduleReader&)>& on_loaded = {},
-                         const CancelToken& cancel = {});
+                         const CancelToken& cancel = {}, const ReadOptions& options = {});
 
 // The same run for a program that prints the bundle and nothing else: the phases stay views (phase_views) instead of
 // documents that would copy every flagged entry of DCMA and SQ four times. Print it with write_analysis.
-AnalysisRun run_analysis_to_print(const std::filesystem::path& path, const Doc& settings);
+AnalysisRun run_analysis_to_print(const std::filesystem::path& path, const Doc& settings,
+                                  const ReadOptions& options = {});
 
 // The bundle's JSON text as write_json prints it (two-space indent), the phase views written where the phase
 // documents would be.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/diagnostics.h"
 #include "xer/cells.h"
 
 namespace corvalith::engine {
@@ -13,13 +14,24 @@ bool is_default_flag(std::string_view flag)
     return flag.size() == 1 && std::toupper(static_cast<unsigned char>(flag[0])) == 'Y';
 }
 
+// 0 for a calendar whose hours per day cannot be used: missing, unreadable, not above 0 or above 24 (1e20 hours a day
+// would make every duration vanish).
 double calendar_hours(const Calendar& calendar)
 {
-    const double hours = xer::number_cell(calendar.day_hr_cnt, 0.0);
-    return hours > 0.0 ? hours : 0.0; // NaN and negatives count as unusable too
+    return xer::day_hours_cell(calendar.day_hr_cnt).value_or(0.0);
 }
 
 } // namespace
+
+void warn_unusable_calendars(const ScheduleReader& reader, WarningSink& warnings)
+{
+    for (const auto& calendar : reader.calendars())
+        if (xer::unusable_day_hours(calendar.day_hr_cnt))
+            warnings.add("parser",
+                         "Calendar hours per day \"" + std::string(calendar.day_hr_cnt) +
+                             "\" lie outside (0, 24]; its activities use the default hours per day",
+                         calendar.clndr_name.empty() ? calendar.clndr_id : calendar.clndr_name);
+}
 
 CalendarMap::CalendarMap(const ScheduleReader& reader)
 {

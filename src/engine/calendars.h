@@ -22,6 +22,13 @@ struct TaskRef {
     TaskRef(const Activity& a) : clndr_id(a.clndr_id), task_id(a.task_id) {} // NOLINT: converts on purpose
 };
 
+class WarningSink;
+
+// Adds a "parser" warning for every calendar whose day_hr_cnt is given but not above 0 and at most 24 hours; such a
+// calendar counts as unknown, so its activities convert with the default hours per day. Item: the calendar's name,
+// else its id.
+void warn_unusable_calendars(const ScheduleReader& reader, WarningSink& warnings);
+
 class CalendarMap
 {
 public:

@@ -20,8 +20,9 @@ class DCMA14Engine
 public:
     // `thresholds` is laid over DCMA_DEFAULTS; `weights` (check number as text -> weight) is merged entry by entry over
     // DCMA_WEIGHTS_DEFAULT, entries that do not read as a whole number and a number being skipped. Null means the
-    // defaults; a document that is not an object throws UserError. The data date is the first project's
-    // last_recalc_date that reads as "YYYY-MM-DD HH:MM" or "YYYY-MM-DD", else now_local() at construction.
+    // defaults; a document that is not an object throws UserError. The data date is the first
+    // last_recalc_date, projects in the reader's order (the analysed project first), that reads as "YYYY-MM-DD HH:MM"
+    // or "YYYY-MM-DD", else now_local() at construction.
     // Skip warnings go to `warnings`, which must outlive the engine.
     DCMA14Engine(const ScheduleReader& reader, WarningSink& warnings, const Doc& thresholds = Doc(),
                  const Doc& weights = Doc());

@@ -73,7 +73,8 @@ void safe_iter(const Range& items, std::string_view source, Fn&& handle, Warning
     }
 }
 
-// {project_name, data_date, activity_count, relationship_count} of the first project ("Unknown" without one).
+// {project_name, data_date, activity_count, relationship_count} of the reader's first project, the one the schedule
+// is analysed as ("Unknown" without one).
 Doc get_project_summary(const ScheduleReader& reader);
 
 } // namespace corvalith::engine

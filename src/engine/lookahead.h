@@ -9,7 +9,8 @@
 // the assessment, statistics and manpower curve of just those.
 namespace corvalith::engine {
 
-// The first project's readable last_recalc_date (projects in file order), as a calendar date; today without one.
+// The first readable last_recalc_date of the projects in the reader's order (the analysed project first), as a
+// calendar date; today without one.
 Date lookahead_data_date(const ScheduleReader& reader);
 
 // Whether an activity is active on some day of [start, end], judged on its early dates as calendar dates (a missing

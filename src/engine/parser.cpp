@@ -4,9 +4,11 @@
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "engine/calendars.h"
 #include "engine/diagnostics.h"
 #include "xer/cells.h"
 #include "xer/decoding.h"
+#include "xer/layout.h"
 
 namespace corvalith::engine {
 namespace {
@@ -170,11 +172,66 @@ std::vector<Assignment> read_assignments(const xer::XerTables& tables)
     return out;
 }
 
+// Each project's activities, in file order. The only project of a file owns every activity, whatever its proj_id.
+std::vector<std::size_t> activity_counts(const std::vector<Project>& projects, const std::vector<Activity>& activities)
+{
+    if (projects.size() == 1)
+        return {activities.size()};
+    std::unordered_map<std::string_view, std::size_t> by_project;
+    for (const Activity& activity : activities)
+        ++by_project[activity.proj_id];
+    std::vector<std::size_t> counts;
+    counts.reserve(projects.size());
+    for (const Project& project : projects) {
+        const auto it = by_project.find(project.proj_id);
+        counts.push_back(it == by_project.end() ? 0 : it->second);
+    }
+    return counts;
+}
+
+// The file's projects in reading order, and the listing of them in file order.
+void order_projects(std::vector<Project> in_file_order, const std::vector<Activity>& activities,
+                    std::vector<Project>& ordered, std::vector<ProjectListing>& listing)
+{
+    const std::vector<std::size_t> counts = activity_counts(in_file_order, activities);
+    listing.reserve(in_file_order.size());
+    for (std::size_t i = 0; i < in_file_order.size(); ++i)
+        listing.push_back(ProjectListing{std::string(in_file_order[i].proj_short_name), counts[i]});
+    ordered.reserve(in_file_order.size());
+    for (const std::size_t i : xer::reading_order(counts))
+        ordered.push_back(in_file_order[i]);
+}
+
+std::shared_ptr<const xer::XerTables> read_tables(const std::filesystem::path& path,
+                                                  const std::set<std::string>& wanted)
+{
+    std::error_code ec;
+    // Room for the few bytes that grow when a Windows-1252 export is re-encoded as UTF-8.
+    const auto size = std::filesystem::file_size(path, ec);
+    std::string text = xer::decode(read_file_bytes(path, ec ? 0 : size / 32 + 4096));
+    auto tables = std::make_shared<const xer::XerTables>(xer::read_xer_tables(std::move(text), &wanted));
+    xer::require_xer_export(*tables, path.string());
+    return tables;
+}
+
+void require_existing_file(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw UserError("XER file not found: " + path.string());
+}
+
 } // namespace
 
 ScheduleReader::ScheduleReader()
-    : _data(std::make_shared<const Data>(
-          Data{std::make_shared<const xer::XerTables>(), {}, {}, {}, {}, {}, index_assignments({})}))
+    : _data(std::make_shared<const Data>(Data{std::make_shared<const xer::XerTables>(),
+                                              std::make_shared<const std::vector<ProjectListing>>(),
+                                              {},
+                                              {},
+                                              {},
+                                              {},
+                                              {},
+                                              index_assignments({})}))
 {
 }
 
@@ -218,11 +275,17 @@ ScheduleReader::index_assignments(std::vector<Assignment> in_file_order)
 
 ScheduleReader ScheduleReader::from_text(std::string text)
 {
-    auto tables = std::make_shared<const xer::XerTables>(xer::read_xer_tables(std::move(text), &READER_TABLES));
+    return from_tables(std::make_shared<const xer::XerTables>(xer::read_xer_tables(std::move(text), &READER_TABLES)));
+}
+
+ScheduleReader ScheduleReader::from_tables(std::shared_ptr<const xer::XerTables> tables)
+{
     auto data = std::make_shared<Data>();
     data->tables = tables;
-    data->projects = read_projects(*tables);
     data->activities = read_activities(*tables);
+    auto listing = std::make_shared<std::vector<ProjectListing>>();
+    order_projects(read_projects(*tables), data->activities, data->projects, *listing);
+    data->file_projects = std::move(listing);
     data->relationships = read_relationships(*tables);
     data->calendars = read_calendars(*tables);
     data->wbs = read_wbs(*tables);
@@ -241,9 +304,37 @@ std::span<const Assignment> ScheduleReader::assignments(std::string_view task_id
 
 ScheduleReader ScheduleReader::filtered(const std::function<bool(const Activity&)>& keep) const
 {
+    return with_activities(keep, _data->projects);
+}
+
+ScheduleReader ScheduleReader::for_project(std::string_view proj_short_name) const
+{
+    std::vector<Project> chosen;
+    std::unordered_set<std::string_view> ids;
+    for (const Project& project : _data->projects)
+        if (project.proj_short_name == proj_short_name) {
+            chosen.push_back(project);
+            ids.insert(project.proj_id);
+        }
+    if (chosen.empty()) {
+        std::vector<std::string> names;
+        for (const ProjectListing& project : *_data->file_projects)
+            names.push_back(project.proj_short_name);
+        throw xer::unknown_project(proj_short_name, names);
+    }
+    if (_data->file_projects->size() == 1) // the only project owns every activity
+        return with_activities([](const Activity&) { return true; }, std::move(chosen));
+    return with_activities([&](const Activity& activity) { return ids.count(activity.proj_id) > 0; },
+                           std::move(chosen));
+}
+
+ScheduleReader ScheduleReader::with_activities(const std::function<bool(const Activity&)>& keep,
+                                               std::vector<Project> projects) const
+{
     auto data = std::make_shared<Data>();
     data->tables = _data->tables;
-    data->projects = _data->projects;
+    data->file_projects = _data->file_projects;
+    data->projects = std::move(projects);
     data->calendars = _data->calendars;
     data->wbs = _data->wbs;
     std::unordered_set<std::string_view> kept;
@@ -259,22 +350,34 @@ ScheduleReader ScheduleReader::filtered(const std::function<bool(const Activity&
     return ScheduleReader(std::move(data));
 }
 
-ScheduleReader parse_xer(const std::filesystem::path& path, WarningSink& warnings)
+ScheduleReader parse_xer(const std::filesystem::path& path, WarningSink& warnings, const ReadOptions& options)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw UserError("XER file not found: " + path.string());
+    require_existing_file(path);
+    std::shared_ptr<const xer::XerTables> tables;
+    ScheduleReader reader;
     try {
-        // Room for the few bytes that grow when a Windows-1252 export is re-encoded as UTF-8.
-        const auto size = std::filesystem::file_size(path, ec);
-        std::string text = xer::decode(read_file_bytes(path, ec ? 0 : size / 32 + 4096));
-        if (text.find("%T") == std::string::npos)
-            throw UserError("Not a Primavera P6 XER export (no tables found): " + path.string());
-        return ScheduleReader::from_text(std::move(text));
+        tables = read_tables(path, READER_TABLES);
+        reader = ScheduleReader::from_tables(tables);
     } catch (const std::exception& e) {
         warnings.add("parser", "Reader raised " + failure_kind(e) + ": " + e.what(), path.filename().string());
         throw;
     }
+    for (const std::string& warning : xer::layout_warnings(*tables))
+        warnings.add("parser", warning);
+    if (options.project)
+        reader = reader.for_project(*options.project);
+    if (reader.file_projects().size() > 1)
+        warnings.add("parser", xer::several_projects_warning(reader.file_projects().size(),
+                                                             reader.projects().front().proj_short_name));
+    warn_unusable_calendars(reader, warnings);
+    return reader;
+}
+
+std::vector<ProjectListing> list_projects(const std::filesystem::path& path)
+{
+    require_existing_file(path);
+    static const std::set<std::string> wanted = {"PROJECT", "TASK"};
+    return ScheduleReader::from_tables(read_tables(path, wanted)).file_projects();
 }
 
 } // namespace corvalith::engine

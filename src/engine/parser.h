@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/dates.h"
+#include "xer/projects.h"
 #include "xer/tables.h"
 
 // The loaded schedule the engines query: projects, activities, relationships, calendars, WBS elements and the
@@ -23,6 +24,16 @@ struct Project {
     std::optional<std::string_view> last_recalc_date, plan_start_date, plan_end_date, scd_end_date;
     xer::XerRow row; // any other column
 };
+
+// One project of a file and the number of the file's activities it owns (by proj_id; the only project of a file owns
+// every activity).
+struct ProjectListing {
+    std::string proj_short_name;
+    std::size_t activity_count = 0;
+};
+
+// Which part of a file is analysed: the whole file, or one project named by its proj_short_name.
+using ReadOptions = xer::ReadOptions;
 
 struct Activity {
     std::string_view task_id, task_code, task_name, clndr_id, wbs_id, proj_id;
@@ -71,8 +82,15 @@ public:
 
     // Builds the reader from decoded XER text.
     static ScheduleReader from_text(std::string text);
+    // Builds the reader from tables already read (the collections read the tables they need, when present).
+    static ScheduleReader from_tables(std::shared_ptr<const xer::XerTables> tables);
 
+    // The projects in the order the rules read them: the project that owns the most activities first (ties: file
+    // order), then the others in file order; so "the first project" names and dates the schedule. A file with one
+    // project keeps it; a reader made for one project holds only that one.
     const std::vector<Project>& projects() const { return _data->projects; }
+    // Every project of the file the reader was loaded from, in file order, whatever this reader was narrowed to.
+    const std::vector<ProjectListing>& file_projects() const { return *_data->file_projects; }
     const std::vector<Activity>& activities() const { return _data->activities; }
     const std::vector<Relationship>& relationships() const { return _data->relationships; }
     const std::vector<Calendar>& calendars() const { return _data->calendars; }
@@ -85,6 +103,11 @@ public:
     // whose both ends are kept. Projects, calendars, WBS and the assignment lookup stay those of the whole file.
     ScheduleReader filtered(const std::function<bool(const Activity&)>& keep) const;
 
+    // A reader of one project of the file (by proj_short_name): its activities, the relationships between them, and
+    // it as the only project; calendars, WBS and the assignment lookup stay those of the whole file. Throws UserError
+    // listing the file's project names when no project has that name.
+    ScheduleReader for_project(std::string_view proj_short_name) const;
+
     // The tables the reader was built from (for columns the collections do not carry).
     const xer::XerTables& tables() const { return *_data->tables; }
 
@@ -92,6 +115,7 @@ private:
     struct AssignmentIndex;
     struct Data {
         std::shared_ptr<const xer::XerTables> tables;
+        std::shared_ptr<const std::vector<ProjectListing>> file_projects;
         std::vector<Project> projects;
         std::vector<Activity> activities;
         std::vector<Relationship> relationships;
@@ -104,6 +128,8 @@ private:
         std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> range;
     };
     explicit ScheduleReader(std::shared_ptr<const Data> data) : _data(std::move(data)) {}
+    ScheduleReader with_activities(const std::function<bool(const Activity&)>& keep,
+                                   std::vector<Project> projects) const;
     static std::shared_ptr<const AssignmentIndex> index_assignments(std::vector<Assignment> in_file_order);
 
     std::shared_ptr<const Data> _data;
@@ -111,8 +137,16 @@ private:
 
 class WarningSink;
 
-// Loads one XER file. Throws UserError "XER file not found: {path}" when the path is not an existing file; a file
-// that cannot be read adds a "parser" warning to `warnings` and the failure reaches the caller.
-ScheduleReader parse_xer(const std::filesystem::path& path, WarningSink& warnings);
+// Loads one XER file, the whole of it or the project `options` names. Throws UserError "XER file not found: {path}"
+// when the path is not an existing file. A file that cannot be read or is no XER export (neither an ERMHDR header
+// line nor a TASK or PROJECT table) adds a "parser" warning to `warnings` and the failure reaches the caller; a
+// project name the file does not hold throws UserError listing its projects. "parser" warnings also tell of tables
+// given twice, a missing "%E" end line, a file of several projects ("File holds N projects; analysed as {name}")
+// and calendars whose hours per day lie outside (0, 24] (their activities use the default hours).
+ScheduleReader parse_xer(const std::filesystem::path& path, WarningSink& warnings, const ReadOptions& options = {});
+
+// The projects of an XER file in file order, each with its number of activities, for offering a choice among them.
+// Reads only what it needs; fails as parse_xer does for a missing or unreadable file.
+std::vector<ProjectListing> list_projects(const std::filesystem::path& path);
 
 } // namespace corvalith::engine

@@ -155,9 +155,10 @@ std::optional<Date> portfolio_date(const Doc& value)
     return std::nullopt;
 }
 
-Doc analyze_for_portfolio(const std::filesystem::path& path, const Doc& settings, WarningSink& warnings)
+Doc analyze_for_portfolio(const std::filesystem::path& path, const Doc& settings, WarningSink& warnings,
+                          const ReadOptions& options)
 {
-    const ScheduleReader reader = parse_xer(path, warnings);
+    const ScheduleReader reader = parse_xer(path, warnings, options);
     const Doc dcma =
         DCMA14Engine(reader, warnings, settings_group(settings, "dcma"), settings_group(settings, "dcma_weights"))
             .run();
@@ -199,7 +200,7 @@ Doc portfolio_aggregates(const Doc& rows)
 }
 
 Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& settings, WarningSink& warnings,
-                    const PortfolioProgress& progress)
+                    const PortfolioProgress& progress, const ReadOptions& options)
 {
     std::vector<Doc> rows;
     Doc errors = Doc::array();
@@ -208,7 +209,7 @@ Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& 
     for (const std::filesystem::path& path : paths) {
         std::string name;
         try {
-            Doc row = analyze_for_portfolio(path, settings, warnings);
+            Doc row = analyze_for_portfolio(path, settings, warnings, options);
             name = row["name"].get<std::string>();
             rows.push_back(std::move(row));
         } catch (const std::exception& e) {

@@ -29,14 +29,17 @@ using PortfolioProgress = std::function<void(int done, int total, const std::str
 // sq_score, bei, cpli, finish, finish_variance_days, pct_complete, activity_count, relationship_count, total_cost,
 // near_critical_count, dcma_passed, dcma_failed, error}. `settings` is the whole settings document (null: the
 // defaults). Staleness is measured against today's local date (now_local). A failing cost curve alone gives a
-// total_cost of 0.0 and a "portfolio" warning; any other failure propagates. Warnings go to `warnings`.
-Doc analyze_for_portfolio(const std::filesystem::path& path, const Doc& settings, WarningSink& warnings);
+// total_cost of 0.0 and a "portfolio" warning; any other failure propagates. Warnings go to `warnings`. `options`
+// may narrow the file to one of its projects.
+Doc analyze_for_portfolio(const std::filesystem::path& path, const Doc& settings, WarningSink& warnings,
+                          const ReadOptions& options = {});
 
 // Analyses every path in order: {projects, aggregates, errors}. Rows are sorted by dcma_score, worst first (equal
 // scores keep the input order); a file that fails adds {path, error} to `errors` and the run goes on. A failure of
 // `progress` itself ends the run and propagates. The warnings of every file go to `warnings`, in file order.
+// `options` narrow every file to the project they name; a file without it is listed in `errors`.
 Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& settings, WarningSink& warnings,
-                    const PortfolioProgress& progress = {});
+                    const PortfolioProgress& progress = {}, const ReadOptions& options = {});
 
 // {count, avg_dcma, avg_sq, total_activities, total_cost, stale_count, at_risk_count, worst_name, worst_dcma} over
 // rows already sorted worst first; averages rounded half to even to 1 decimal, the cost sum to 2. No rows: zeros and

@@ -11,6 +11,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "risk/xer_schedule.h"
+#include "xer/cells.h"
 
 namespace corvalith::risk {
 
@@ -250,14 +251,13 @@ bool contains_elapsed(std::string_view name)
     return lower.find("elapsed") != std::string::npos;
 }
 
-// Calendars keep "HoursPerDay"; a missing, zero, negative or non-finite value means 8.
+// Calendars keep "HoursPerDay"; a missing or unreadable value, or one not above 0 or above 24, means 8.
 Calendar build_calendar(const pugi::xml_node& node, std::string_view key)
 {
     Calendar calendar;
     calendar.clndr_id = std::string(key);
     calendar.name = std::string(field(node, "Name"));
-    const double hours = number(field(node, "HoursPerDay"), 8.0);
-    calendar.hours_per_day = hours > 0.0 ? hours : 8.0;
+    calendar.hours_per_day = xer::day_hours_cell(field(node, "HoursPerDay")).value_or(8.0);
 
     std::set<int> weekdays;
     each_element(node, "StandardWorkHours", [&](const pugi::xml_node& day) {
@@ -427,8 +427,13 @@ Schedule parse_xml(std::string data, std::string_view /*filename*/)
 
     elements.each("Calendar", [&](const pugi::xml_node& node) {
         const std::string_view key = field(node, "ObjectId");
-        if (!key.empty())
-            schedule.calendars.set(std::string(key), build_calendar(node, key));
+        if (key.empty())
+            return;
+        Calendar calendar = build_calendar(node, key);
+        const std::string_view hours = field(node, "HoursPerDay");
+        if (xer::unusable_day_hours(hours))
+            schedule.warnings.push_back(calendar_hours_warning(calendar.name.empty() ? key : calendar.name, hours));
+        schedule.calendars.set(std::string(key), std::move(calendar));
     });
     double default_hours = 8.0;
     if (schedule.project.default_clndr_id)

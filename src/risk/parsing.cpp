@@ -52,17 +52,20 @@ std::optional<ScheduleFormat> detect_format(std::string_view data, std::string_v
     return std::nullopt;
 }
 
-Schedule parse_schedule_data(std::string data, std::string_view filename)
+Schedule parse_schedule_data(std::string data, std::string_view filename, const xer::ReadOptions& options)
 {
     const auto format = detect_format(data, filename);
     if (!format)
         throw UserError(UNRECOGNIZED);
     if (*format == ScheduleFormat::XER)
-        return parse_xer(std::move(data), filename);
+        return parse_xer_export(std::move(data), filename, options);
+    if (options.project)
+        throw UserError("A project can be chosen only in an XER file; " +
+                        (filename.empty() ? std::string("this file") : std::string(filename)) + " is P6 XML");
     return parse_xml(std::move(data), filename);
 }
 
-Schedule parse_schedule(const std::filesystem::path& path, std::string_view filename)
+Schedule parse_schedule(const std::filesystem::path& path, std::string_view filename, const xer::ReadOptions& options)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
@@ -72,7 +75,7 @@ Schedule parse_schedule(const std::filesystem::path& path, std::string_view file
     const auto size = std::filesystem::file_size(path, error);
     std::string data = read_file_bytes(path, error ? 0 : size / 32 + 4096);
     const std::string name = filename.empty() ? path.filename().string() : std::string(filename);
-    return parse_schedule_data(std::move(data), name);
+    return parse_schedule_data(std::move(data), name, options);
 }
 
 } // namespace corvalith::risk

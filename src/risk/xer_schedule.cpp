@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "xer/cells.h"
 #include "xer/decoding.h"
+#include "xer/layout.h"
 #include "xer/tables.h"
 
 namespace corvalith::risk {
@@ -118,11 +119,10 @@ void read_exceptions(std::string_view exceptions, CalendarData& data)
     }
 }
 
-// A calendar's hours per day: 8 when missing, unreadable, not positive or not finite.
+// A calendar's hours per day: 8 when missing, unreadable, not above 0 or above 24.
 double calendar_hours(std::optional<std::string_view> text)
 {
-    const double hours = read_hours(text, 8.0);
-    return hours > 0.0 ? hours : 8.0;
+    return xer::day_hours_cell(text).value_or(8.0);
 }
 
 std::string whole_number_text(double x)
@@ -163,14 +163,69 @@ std::optional<std::string> text_or_absent(std::string_view value)
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
 }
 
-ProjectInfo build_project(const XerTable* table)
+// The part of the file the schedule is built from: the PROJECT row that gives the header, and, when one project of
+// several is chosen, the proj_ids whose activities are read.
+struct ProjectScope {
+    std::optional<XerRow> header;
+    std::size_t project_count = 0; // PROJECT rows in the file
+    std::optional<std::set<std::string, std::less<>>> kept;
+};
+
+// Without a choice the header is the project that owns the most activities (ties: file order), so a file that
+// carries a few activities of linked projects is still read as the project it is about.
+ProjectScope project_scope(const XerTables& tables, const xer::ReadOptions& options)
+{
+    ProjectScope scope;
+    const XerTable* projects = tables.find("PROJECT");
+    scope.project_count = projects ? projects->size() : 0;
+    XerColumns c({"proj_id", "proj_short_name"});
+    if (options.project) {
+        std::vector<std::string> names;
+        std::set<std::string, std::less<>> ids;
+        for (std::size_t i = 0; i < scope.project_count; ++i) {
+            const XerRow row = projects->row(i);
+            names.emplace_back(c.value(row, 1));
+            if (c.value(row, 1) != *options.project)
+                continue;
+            if (!scope.header)
+                scope.header = row;
+            ids.emplace(c.value(row, 0));
+        }
+        if (!scope.header)
+            throw xer::unknown_project(*options.project, names);
+        if (scope.project_count > 1)
+            scope.kept = std::move(ids);
+        return scope;
+    }
+    if (scope.project_count == 0)
+        return scope;
+    if (scope.project_count == 1) {
+        scope.header = projects->row(0);
+        return scope;
+    }
+    std::unordered_map<std::string_view, std::size_t> by_project;
+    if (const XerTable* tasks = tables.find("TASK")) {
+        XerColumns t({"proj_id"});
+        for (const XerRow row : *tasks)
+            ++by_project[t.value(row, 0)];
+    }
+    std::vector<std::size_t> counts;
+    for (const XerRow row : *projects) {
+        const auto it = by_project.find(c.value(row, 0));
+        counts.push_back(it == by_project.end() ? 0 : it->second);
+    }
+    scope.header = projects->row(xer::reading_order(counts).front());
+    return scope;
+}
+
+ProjectInfo build_project(const ProjectScope& scope)
 {
     ProjectInfo project;
-    if (table == nullptr || table->empty())
+    if (!scope.header)
         return project;
     XerColumns c({"proj_id", "proj_short_name", "plan_start_date", "plan_end_date", "scd_end_date", "last_recalc_date",
                   "last_schedule_date", "clndr_id"});
-    const XerRow row = table->row(0);
+    const XerRow row = *scope.header;
     project.proj_id = std::string(c.value(row, 0));
     project.name = std::string(c.value(row, 1));
     project.plan_start_date = xer::date_cell(c.get(row, 2));
@@ -183,7 +238,7 @@ ProjectInfo build_project(const XerTable* table)
     return project;
 }
 
-void build_activities(const XerTable* table, Schedule& schedule, double default_hours)
+void build_activities(const XerTable* table, Schedule& schedule, double default_hours, const ProjectScope& scope)
 {
     if (table == nullptr)
         return;
@@ -208,9 +263,12 @@ void build_activities(const XerTable* table, Schedule& schedule, double default_
                   "target_end_date",
                   "cstr_type",
                   "cstr_date",
-                  "wbs_id"});
+                  "wbs_id",
+                  "proj_id"});
     schedule.activities.reserve(table->size());
     for (const XerRow row : *table) {
+        if (scope.kept && !scope.kept->contains(c.value(row, 22)))
+            continue;
         Activity& a = schedule.activities.emplace_back();
         a.task_id = std::string(c.value(row, 0));
         a.task_code = std::string(c.value(row, 1));
@@ -318,7 +376,9 @@ void attach_resources(const XerTables& tables, Schedule& schedule, const Activit
     }
 }
 
-void build_relationships(const XerTable* table, Schedule& schedule)
+// `between`, when given, keeps only the relationships whose both ends are among its activities (one project chosen
+// of several: links to the other projects' activities are not part of it).
+void build_relationships(const XerTable* table, Schedule& schedule, const ActivityKeys* between)
 {
     if (table == nullptr)
         return;
@@ -327,6 +387,8 @@ void build_relationships(const XerTable* table, Schedule& schedule)
     for (const XerRow row : *table) {
         const auto type = p6_lookup(P6_REL_TYPE, c.value(row, 2));
         if (!type)
+            continue;
+        if (between && (!between->contains(c.value(row, 0)) || !between->contains(c.value(row, 1))))
             continue;
         Relationship& r = schedule.relationships.emplace_back();
         r.succ_id = std::string(c.value(row, 0));
@@ -437,17 +499,25 @@ void finish_schedule(Schedule& schedule, const ActivityKeys& keys, double defaul
         warnings.emplace_back(missing_finish_warning);
 }
 
-Schedule parse_xer(std::string data, std::string_view /*filename*/)
+namespace {
+
+Schedule build_schedule(const XerTables& tables, const xer::ReadOptions& options)
 {
-    const XerTables tables = xer::read_xer_tables(xer::decode(std::move(data)), &WANTED_TABLES);
     Schedule schedule;
     schedule.source_format = "xer";
-    schedule.project = build_project(tables.find("PROJECT"));
+    const ProjectScope scope = project_scope(tables, options);
+    schedule.project = build_project(scope);
+    schedule.warnings = xer::layout_warnings(tables);
+    if (scope.project_count > 1)
+        schedule.warnings.push_back(xer::several_projects_warning(scope.project_count, schedule.project.name));
 
     if (const XerTable* calendars = tables.find("CALENDAR")) {
         XerColumns c({"clndr_id", "clndr_name", "day_hr_cnt", "week_hr_cnt", "clndr_data"});
         for (const XerRow row : *calendars) {
             Calendar calendar = build_calendar(row, c);
+            if (xer::unusable_day_hours(c.get(row, 2)))
+                schedule.warnings.push_back(
+                    calendar_hours_warning(calendar.name.empty() ? calendar.clndr_id : calendar.name, c.value(row, 2)));
             std::string key = calendar.clndr_id;
             schedule.calendars.set(std::move(key), std::move(calendar));
         }
@@ -467,13 +537,33 @@ Schedule parse_xer(std::string data, std::string_view /*filename*/)
         }
     }
 
-    build_activities(tables.find("TASK"), schedule, default_hours);
+    build_activities(tables.find("TASK"), schedule, default_hours, scope);
     const ActivityKeys keys(schedule.activities);
     attach_codes(tables, schedule, keys);
     attach_resources(tables, schedule, keys);
-    build_relationships(tables.find("TASKPRED"), schedule);
+    build_relationships(tables.find("TASKPRED"), schedule, scope.kept ? &keys : nullptr);
     finish_schedule(schedule, keys, default_hours, "No baseline (scheduled) finish date found in PROJECT table.");
     return schedule;
+}
+
+} // namespace
+
+std::string calendar_hours_warning(std::string_view calendar, std::string_view value)
+{
+    return "Calendar \"" + std::string(calendar) + "\" has " + std::string(value) +
+           " hours per day, outside (0, 24] -- 8 hours per day used.";
+}
+
+Schedule parse_xer(std::string data, std::string_view /*filename*/, const xer::ReadOptions& options)
+{
+    return build_schedule(xer::read_xer_tables(xer::decode(std::move(data)), &WANTED_TABLES), options);
+}
+
+Schedule parse_xer_export(std::string data, std::string_view filename, const xer::ReadOptions& options)
+{
+    const XerTables tables = xer::read_xer_tables(xer::decode(std::move(data)), &WANTED_TABLES);
+    xer::require_xer_export(tables, filename.empty() ? std::string_view("The file") : filename);
+    return build_schedule(tables, options);
 }
 
 } // namespace corvalith::risk

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "risk/models.h"
+#include "xer/projects.h"
 
 // Builds the risk engine's `Schedule` from a P6 XER export: calendars with their week patterns and exception
 // dates, activities with every duration and float converted from hours to working days of the activity's own
@@ -15,8 +16,15 @@ namespace corvalith::risk {
 
 // Reads XER bytes (UTF-8, Windows-1252 or ISO-8859-1; a byte-order mark is dropped) into a schedule with
 // `source_format` "xer". Never fails on content: missing tables, columns and values fall back to defaults and
-// warnings. `filename` is not used.
-Schedule parse_xer(std::string data, std::string_view filename = {});
+// warnings. `filename` is not used. The project header comes from the project that owns the most activities (ties:
+// file order), or from the project `options` choose, whose activities and the relationships between them are then
+// the only ones read; a chosen name the file does not hold throws UserError listing its projects. Warnings tell of
+// tables given twice, a missing "%E" line, several projects and calendar hours per day outside (0, 24] (8 is used).
+Schedule parse_xer(std::string data, std::string_view filename = {}, const xer::ReadOptions& options = {});
+
+// The same for a file handed to the risk engine as an XER export: throws UserError "{filename} is not an XER export
+// (...)" when the bytes hold neither an ERMHDR header line nor a TASK or PROJECT table.
+Schedule parse_xer_export(std::string data, std::string_view filename, const xer::ReadOptions& options = {});
 
 // The parts of a P6 "clndr_data" text: working weekdays (Monday = 0), holidays and working exception dates.
 // An empty text, or a week in which no day has a work period, gives Monday to Friday.
@@ -28,6 +36,9 @@ struct CalendarData {
 CalendarData parse_calendar_data(std::string_view clndr_data);
 
 // ---- Shared by the XER and the P6 XML builders. ----
+
+// The warning for a calendar whose hours per day (`value` as written) lie outside (0, 24] and are replaced by 8.
+std::string calendar_hours_warning(std::string_view calendar, std::string_view value);
 
 // Sets `duration_days`, `remaining_days` (0 when completed; the planned duration when no remaining hours are
 // given) and `total_float_days` from the hour fields and `hours_per_day`, rounded to 4 decimals.

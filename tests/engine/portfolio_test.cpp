@@ -176,11 +176,12 @@ TEST_F(Portfolio, BadFilesAreRecordedAndTheRunGoesOn)
     EXPECT_LT(result["projects"][0]["dcma_score"].get<double>(), result["projects"][1]["dcma_score"].get<double>());
     EXPECT_EQ(result["aggregates"]["count"], 3);
     EXPECT_EQ(result["aggregates"]["worst_name"], "BRAVO");
-    EXPECT_EQ(result["errors"].dump(), Doc::parse(R"([{"path": ")" + paths[1].string() +
-                                                  R"(", "error": "Not a Primavera P6 XER export (no tables found): )" +
-                                                  paths[1].string() + R"("}, {"path": ")" + paths[3].string() +
-                                                  R"(", "error": "XER file not found: )" + paths[3].string() + R"("}])")
-                                           .dump());
+    EXPECT_EQ(
+        result["errors"].dump(),
+        Doc::parse(R"([{"path": ")" + paths[1].string() + R"(", "error": ")" + paths[1].string() +
+                   R"x( is not an XER export (no ERMHDR header line and no TASK or PROJECT table)"}, {"path": ")x" +
+                   paths[3].string() + R"(", "error": "XER file not found: )" + paths[3].string() + R"("}])")
+            .dump());
 }
 
 TEST_F(Portfolio, AFailingProgressCallbackEndsTheRun)

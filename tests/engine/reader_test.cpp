@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "common/errors.h"
 #include "engine/calendars.h"
+#include "engine/dcma14.h"
 #include "engine/diagnostics.h"
+#include "engine/lookahead.h"
 #include "engine/parser.h"
+#include "engine/statistics.h"
 
 using namespace corvalith;
 using namespace corvalith::engine;
@@ -14,7 +18,7 @@ using namespace corvalith::engine;
 namespace {
 
 // A small schedule: two calendars (8 h default, 10 h), three activities, two relationships, assignments.
-const char* const SMALL =
+const std::string SMALL =
     "ERMHDR\t19.12\n"
     "%T\tPROJECT\n%F\tproj_id\tproj_short_name\tlast_recalc_date\tclndr_id\n%R\t1\tDEMO\t2024-03-04 08:00\t10\n"
     "%T\tCALENDAR\n%F\tclndr_id\tclndr_name\tday_hr_cnt\tdefault_flag\n"
@@ -30,6 +34,67 @@ const char* const SMALL =
     "%T\tTASKRSRC\n%F\ttask_id\trsrc_id\ttarget_qty\ttarget_cost\trsrc_type\ttarget_start_date\n"
     "%R\t101\t5\t40\t1000\t\t2024-03-05 08:00\n%R\t102\t6\t8\t\tRT_Mat\t2024-03-0x\n%R\t101\t6\t2\t\t\t\n"
     "%E\n";
+
+// Three projects in one file: STUB owns one activity, MAIN three (one linked from STUB's), EMPTY none.
+std::string three_projects(const std::string& main_data_date = "2024-03-04 08:00")
+{
+    return "ERMHDR\t19.12\n"
+           "%T\tPROJECT\n%F\tproj_id\tproj_short_name\tlast_recalc_date\tclndr_id\n"
+           "%R\t1\tSTUB\t2024-01-01 08:00\t10\n%R\t2\tMAIN\t" +
+           main_data_date +
+           "\t20\n%R\t3\tEMPTY\t\t\n"
+           "%T\tCALENDAR\n%F\tclndr_id\tclndr_name\tday_hr_cnt\n%R\t10\tStub days\t8\n%R\t20\tMain days\t10\n"
+           "%T\tTASK\n%F\ttask_id\tproj_id\ttask_code\n%R\t10\t1\tS10\n%R\t20\t2\tM20\n%R\t21\t2\tM21\n%R\t22\t2\tM22\n"
+           "%T\tTASKPRED\n%F\ttask_id\tpred_task_id\tpred_type\n"
+           "%R\t20\t10\tPR_FS\n%R\t21\t20\tPR_FS\n%R\t22\t21\tPR_FS\n"
+           "%E\n";
+}
+
+std::vector<std::string> short_names(const std::vector<Project>& projects)
+{
+    std::vector<std::string> out;
+    for (const Project& project : projects)
+        out.emplace_back(project.proj_short_name);
+    return out;
+}
+
+std::vector<std::string> codes(const ScheduleReader& reader)
+{
+    std::vector<std::string> out;
+    for (const Activity& activity : reader.activities())
+        out.emplace_back(activity.task_code);
+    return out;
+}
+
+// A scratch file for one load; removed when the test ends.
+class ScratchFile
+{
+public:
+    explicit ScratchFile(const std::string& bytes)
+        : _path(std::filesystem::temp_directory_path() /
+                ("corvalith-reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 std::to_string(counter()++) + ".xer"))
+    {
+        std::ofstream(_path, std::ios::binary) << bytes;
+    }
+    ~ScratchFile() { std::filesystem::remove(_path); }
+    const std::filesystem::path& path() const { return _path; }
+
+private:
+    static int& counter()
+    {
+        static int value = 0;
+        return value;
+    }
+    std::filesystem::path _path;
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
 
 } // namespace
 
@@ -226,7 +291,11 @@ TEST(ParseXer, MissingPathsAndUnreadableContent)
     std::ofstream(garbage, std::ios::binary) << std::string("\x00\x01\xff garbage\n", 12);
     EXPECT_THROW(parse_xer(garbage, warnings), UserError);
     ASSERT_EQ(warnings.count(), 1u);
-    EXPECT_EQ(warnings.all().front().rfind("[parser] Reader raised UserError: Not a Primavera P6 XER export", 0), 0u);
+    EXPECT_EQ(warnings.all().front().rfind("[parser] Reader raised UserError: " + garbage.string() +
+                                               " is not an XER export (no ERMHDR header line and no TASK or PROJECT "
+                                               "table)",
+                                           0),
+              0u);
     EXPECT_NE(warnings.all().front().find("(item: corvalith-garbage-test.xer)"), std::string::npos);
     std::filesystem::remove(garbage);
 }
@@ -245,4 +314,181 @@ TEST(ParseXer, EachLoadStartsFresh)
     EXPECT_EQ(b.activities().size(), 1u);
     std::filesystem::remove(first);
     std::filesystem::remove(second);
+}
+
+TEST(ScheduleReader, TheProjectOwningMostActivitiesComesFirst)
+{
+    const auto reader = ScheduleReader::from_text(three_projects());
+    EXPECT_EQ(short_names(reader.projects()), (std::vector<std::string>{"MAIN", "STUB", "EMPTY"}));
+    ASSERT_EQ(reader.file_projects().size(), 3u); // file order, with each one's activities
+    EXPECT_EQ(reader.file_projects()[0].proj_short_name, "STUB");
+    EXPECT_EQ(reader.file_projects()[0].activity_count, 1u);
+    EXPECT_EQ(reader.file_projects()[1].activity_count, 3u);
+    EXPECT_EQ(reader.file_projects()[2].activity_count, 0u);
+    EXPECT_EQ(reader.activities().size(), 4u); // every activity is still analysed
+    EXPECT_EQ(dump_json(get_project_summary(reader), -1),
+              "{\"project_name\": \"MAIN\", \"data_date\": \"2024-03-04 08:00\", \"activity_count\": 4, "
+              "\"relationship_count\": 3}");
+    const Doc stats = compute_statistics(reader);
+    EXPECT_EQ(stats["project_name"], "MAIN");
+    EXPECT_EQ(stats["calendar_name"], "Main days");
+}
+
+TEST(ScheduleReader, DataDateComesFromTheAnalysedProjectThenTheOthers)
+{
+    struct Case {
+        std::string main_date;
+        std::string dcma, stats, lookahead;
+    };
+    const Case cases[] = {
+        {"2024-03-04 08:00", "2024-03-04", "2024-03-04", "2024-03-04"},
+        {"", "2024-01-01", "\u2014", "2024-01-01"},                        // unset: the next project in file order
+        {"2024-03-04 08:00:30", "2024-01-01", "2024-03-04", "2024-03-04"}, // seconds: DCMA passes it over
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.main_date);
+        const auto reader = ScheduleReader::from_text(three_projects(c.main_date));
+        WarningSink warnings;
+        EXPECT_EQ(DCMA14Engine(reader, warnings).run()["data_date"], c.dcma);
+        EXPECT_EQ(compute_statistics(reader)["data_date"], c.stats);
+        EXPECT_EQ(lookahead_data_date(reader).iso(), c.lookahead);
+    }
+}
+
+TEST(ScheduleReader, OneProjectKeepsItsActivitiesAndTheLinksBetweenThem)
+{
+    const auto reader = ScheduleReader::from_text(three_projects());
+    const auto main = reader.for_project("MAIN");
+    EXPECT_EQ(codes(main), (std::vector<std::string>{"M20", "M21", "M22"}));
+    EXPECT_EQ(main.relationships().size(), 2u); // the link from STUB's activity is not part of it
+    EXPECT_EQ(short_names(main.projects()), (std::vector<std::string>{"MAIN"}));
+    EXPECT_EQ(main.file_projects().size(), 3u);
+
+    const auto stub = reader.for_project("STUB");
+    EXPECT_EQ(codes(stub), (std::vector<std::string>{"S10"}));
+    EXPECT_TRUE(stub.relationships().empty());
+    EXPECT_EQ(get_project_summary(stub)["data_date"], "2024-01-01 08:00");
+    EXPECT_TRUE(reader.for_project("EMPTY").activities().empty());
+
+    try {
+        reader.for_project("main");
+        FAIL() << "expected an unknown project";
+    } catch (const UserError& e) {
+        EXPECT_STREQ(e.what(), "Project \"main\" is not in the file; its projects are STUB, MAIN, EMPTY");
+    }
+    // The only project of a file owns every activity, even where TASK carries no proj_id.
+    const auto single = ScheduleReader::from_text(SMALL).for_project("DEMO");
+    EXPECT_EQ(single.activities().size(), 3u);
+    EXPECT_EQ(single.relationships().size(), 2u);
+    EXPECT_EQ(ScheduleReader::from_text(SMALL).file_projects()[0].activity_count, 3u);
+}
+
+TEST(ParseXer, ProjectChoiceAndTheSeveralProjectsWarning)
+{
+    const ScratchFile file(three_projects());
+    WarningSink warnings;
+    const auto whole = parse_xer(file.path(), warnings);
+    EXPECT_EQ(whole.activities().size(), 4u);
+    EXPECT_EQ(warnings.all(), (std::vector<std::string>{"[parser] File holds 3 projects; analysed as MAIN"}));
+
+    warnings.clear();
+    const auto stub = parse_xer(file.path(), warnings, ReadOptions{"STUB"});
+    EXPECT_EQ(codes(stub), (std::vector<std::string>{"S10"}));
+    EXPECT_EQ(warnings.all(), (std::vector<std::string>{"[parser] File holds 3 projects; analysed as STUB"}));
+
+    warnings.clear();
+    EXPECT_THROW(parse_xer(file.path(), warnings, ReadOptions{"NOPE"}), UserError);
+    EXPECT_EQ(warnings.count(), 0u); // a wrong name is the user's, not the file's
+
+    const auto listing = list_projects(file.path());
+    ASSERT_EQ(listing.size(), 3u);
+    EXPECT_EQ(listing[1].proj_short_name, "MAIN");
+    EXPECT_EQ(listing[1].activity_count, 3u);
+
+    const ScratchFile single(SMALL);
+    warnings.clear();
+    parse_xer(single.path(), warnings);
+    EXPECT_EQ(warnings.count(), 0u); // one project: read as it always was
+}
+
+TEST(ParseXer, BadInputsFailOrWarn)
+{
+    const std::string ten_hour = "%R\t20\tTen hour\t10\tN\n";
+    const std::string task_table =
+        SMALL.substr(SMALL.find("%T\tTASK\n"), SMALL.find("%T\tTASKPRED") - SMALL.find("%T\tTASK\n"));
+    const auto calendar_warning = [](const std::string& hours) {
+        return "[parser] Calendar hours per day \"" + hours +
+               "\" lie outside (0, 24]; its activities use the default hours per day  (item: Ten hour)";
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+        std::vector<std::string> warnings;
+        std::size_t activities;
+        double pour_days; // 80 hours of the activity on the ten-hour calendar
+    };
+    std::string cr_only = SMALL;
+    std::replace(cr_only.begin(), cr_only.end(), '\n', '\r');
+    const Case cases[] = {
+        {"a stray %T", "x%Ty", true, {}, 0, 0.0},
+        {"binary noise with a table line", std::string("\x00\x9f\n%T\tX\n%R\t1\n\xff", 14), true, {}, 0, 0.0},
+        {"CR-only line ends", cr_only, false, {}, 3, 8.0},
+        {"TASK table twice",
+         replaced(SMALL, "%T\tTASKPRED", task_table + "%T\tTASKPRED"),
+         false,
+         {"[parser] Table TASK appears 2 times in the file; the rows of every copy are read"},
+         6,
+         8.0},
+        {"cut short before %E",
+         SMALL.substr(0, SMALL.size() - 3),
+         false,
+         {"[parser] The file has no \"%E\" end line; it may be cut short"},
+         3,
+         8.0},
+        {"1e20 hours a day",
+         replaced(SMALL, ten_hour, "%R\t20\tTen hour\t1e20\tN\n"),
+         false,
+         {calendar_warning("1e20")},
+         3,
+         10.0},
+        {"25 hours a day",
+         replaced(SMALL, ten_hour, "%R\t20\tTen hour\t25\tN\n"),
+         false,
+         {calendar_warning("25")},
+         3,
+         10.0},
+        {"negative hours",
+         replaced(SMALL, ten_hour, "%R\t20\tTen hour\t-10\tN\n"),
+         false,
+         {calendar_warning("-10")},
+         3,
+         10.0},
+        {"a whole day of 24 hours is fine",
+         replaced(SMALL, ten_hour, "%R\t20\tTen hour\t24\tN\n"),
+         false,
+         {},
+         3,
+         80.0 / 24.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFile file(c.bytes);
+        WarningSink warnings;
+        if (c.refused) {
+            try {
+                parse_xer(file.path(), warnings);
+                ADD_FAILURE() << "expected a refusal";
+            } catch (const UserError& e) {
+                EXPECT_EQ(std::string(e.what()), file.path().string() + " is not an XER export (no ERMHDR header "
+                                                                        "line and no TASK or PROJECT table)");
+            }
+            continue;
+        }
+        const auto reader = parse_xer(file.path(), warnings);
+        EXPECT_EQ(warnings.all(), c.warnings);
+        ASSERT_EQ(reader.activities().size(), c.activities);
+        EXPECT_EQ(reader.relationships().size(), 2u);
+        EXPECT_DOUBLE_EQ(CalendarMap(reader).to_days(80.0, reader.activities()[1]), c.pour_days);
+    }
 }

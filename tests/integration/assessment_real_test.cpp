@@ -65,7 +65,8 @@ TEST(AssessmentOfRealFiles, EveryFileAnalysesTheSameTwice)
         EXPECT_EQ(assess(path, warnings), first);
         const ScheduleReader reader = parse_xer(path, warnings);
         expect_consistent(Doc::parse(first), reader.activities().size(), reader.relationships().size());
-        EXPECT_EQ(warnings.count(), 0u) << "no activity should be skipped";
+        for (const std::string& line : warnings.all()) // a file of several projects says so at each load
+            EXPECT_EQ(line.rfind("[parser] File holds ", 0), 0u) << "no activity should be skipped: " << line;
     }
     set_fixed_now(std::nullopt);
 }

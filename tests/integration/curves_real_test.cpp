@@ -49,7 +49,8 @@ TEST(CurvesOnRealFiles, EveryFileGivesBothCurves)
         if (!cost["days"].empty()) {
             EXPECT_EQ(cost["cumulative"].back(), cost["total_cost"]);
         }
-        EXPECT_EQ(warnings.count(), 0u);
+        for (const std::string& line : warnings.all()) // only a file of several projects says so
+            EXPECT_EQ(line.rfind("[parser] File holds ", 0), 0u) << line;
     }
 }
 

@@ -104,10 +104,11 @@ TEST(PortfolioOnRealFiles, KnownFactsOfTwoExports)
     const Doc cost_loaded = analyze_for_portfolio(folder / "pyp6xer-sp10-cost-loaded.xer", Doc(), warnings);
     set_fixed_now(std::nullopt);
 
-    // Four projects: the first one in the file (DS, an empty shell) names the schedule and gives its data date.
-    EXPECT_EQ(hotel["name"], "DS");
-    EXPECT_EQ(hotel["data_date"], "2013-01-20");
-    EXPECT_EQ(hotel["days_since_update"], 4152); // 2013-01-20 to 2024-06-03
+    // Four projects: HBTF-2, which owns 4,217 of the activities, names the schedule and gives its data date (the
+    // first project in the file, DS, is an empty shell).
+    EXPECT_EQ(hotel["name"], "HBTF-2");
+    EXPECT_EQ(hotel["data_date"], "2012-05-10");
+    EXPECT_EQ(hotel["days_since_update"], 4407); // 2012-05-10 to 2024-06-03
     EXPECT_EQ(hotel["stale"], true);
     EXPECT_EQ(hotel["activity_count"], 4236);
     EXPECT_EQ(hotel["relationship_count"], 7586);

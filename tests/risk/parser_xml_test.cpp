@@ -222,8 +222,10 @@ TEST(ParseXml, BuildsTheSameModelAsTheXerBuilder)
     EXPECT_DOUBLE_EQ(s.relationships[1].lag_days, 0.8);
     EXPECT_EQ(s.relationships[2].rel_type, RelType::SF);
     EXPECT_DOUBLE_EQ(s.relationships[2].lag_days, 1.5); // unknown successor: the default calendar's 8 hours
-    EXPECT_EQ(s.warnings, (std::vector<std::string>{"Only 3 activities parsed -- possible parse error.",
-                                                    "1 relationship(s) reference activities not in the file."}));
+    EXPECT_EQ(s.warnings, (std::vector<std::string>{
+                              "Calendar \"Elapsed time\" has 0 hours per day, outside (0, 24] -- 8 hours per day used.",
+                              "Only 3 activities parsed -- possible parse error.",
+                              "1 relationship(s) reference activities not in the file."}));
 }
 
 TEST(ParseXml, WithoutProjectTheHeaderIsEmpty)

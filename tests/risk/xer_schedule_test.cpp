@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -341,6 +342,123 @@ TEST(ParseXer, EmptyInputGivesEmptyScheduleWithWarnings)
                                         "No relationships parsed -- schedule has no logic to analyze.",
                                         "No data date found -- simulation will run from project start.",
                                         "No baseline (scheduled) finish date found in PROJECT table."}));
+}
+
+TEST(ParseSchedule, BadXerInputsFailOrWarn)
+{
+    const auto export_of = [](const std::string& day_hours, bool task_twice) {
+        XerText text;
+        text.table("CALENDAR", {"clndr_id", "clndr_name", "day_hr_cnt", "week_hr_cnt"})
+            .row({"1", "Ten", day_hours, "50"});
+        for (int copy = 0; copy < (task_twice ? 2 : 1); ++copy)
+            text.table("TASK", {"task_id", "clndr_id", "target_drtn_hr_cnt"})
+                .row({"A", "1", "80"})
+                .row({"B", "1", "40"});
+        text.table("TASKPRED", {"task_id", "pred_task_id", "pred_type"}).row({"B", "A", "PR_FS"});
+        return text.str();
+    };
+    const std::string whole = export_of("10", false);
+    std::string cr_only = whole;
+    std::replace(cr_only.begin(), cr_only.end(), '\n', '\r');
+    const auto calendar_warning = [](const std::string& hours) {
+        return "Calendar \"Ten\" has " + hours + " hours per day, outside (0, 24] -- 8 hours per day used.";
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+        std::vector<std::string> first_warnings; // before the schedule's own (fewer than 10 activities, ...)
+        std::size_t activities;
+        double first_duration_days;
+    };
+    const Case cases[] = {
+        {"a stray %T", "x%Ty", true, {}, 0, 0.0},
+        {"noise with a table line", std::string("\x00\x9f\n%T\tX\n%R\t1\n\xff", 14), true, {}, 0, 0.0},
+        {"CR-only line ends", cr_only, false, {}, 2, 8.0},
+        {"TASK table twice",
+         export_of("10", true),
+         false,
+         {"Table TASK appears 2 times in the file; the rows of every copy are read"},
+         4,
+         8.0},
+        {"cut short before %E",
+         whole.substr(0, whole.size() - 3),
+         false,
+         {"The file has no \"%E\" end line; it may be cut short"},
+         2,
+         8.0},
+        {"1e20 hours a day", export_of("1e20", false), false, {calendar_warning("1e20")}, 2, 10.0},
+        {"0 hours a day", export_of("0", false), false, {calendar_warning("0")}, 2, 10.0},
+        {"24.5 hours a day", export_of("24.5", false), false, {calendar_warning("24.5")}, 2, 10.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) {
+            try {
+                parse_schedule_data(c.bytes, "plan.xer");
+                ADD_FAILURE() << "expected a refusal";
+            } catch (const UserError& e) {
+                EXPECT_STREQ(e.what(),
+                             "plan.xer is not an XER export (no ERMHDR header line and no TASK or PROJECT table)");
+            }
+            continue;
+        }
+        const Schedule schedule = parse_schedule_data(c.bytes, "plan.xer");
+        ASSERT_EQ(schedule.activities.size(), c.activities);
+        EXPECT_DOUBLE_EQ(schedule.activities[0].duration_days, c.first_duration_days);
+        const std::vector<std::string> first(schedule.warnings.begin(),
+                                             schedule.warnings.begin() + static_cast<long>(c.first_warnings.size()));
+        EXPECT_EQ(first, c.first_warnings);
+        EXPECT_EQ(schedule.warnings.size(), c.first_warnings.size() + 3); // few activities, no data date, no finish
+    }
+}
+
+TEST(ParseXer, SeveralProjectsReadAsTheLargestOrTheChosenOne)
+{
+    const std::string text = XerText()
+                                 .table("PROJECT", {"proj_id", "proj_short_name", "last_recalc_date", "scd_end_date"})
+                                 .row({"P1", "STUB", "2024-01-01 08:00", "2024-02-01 17:00"})
+                                 .row({"P2", "MAIN", "2024-03-04 08:00", "2024-09-30 17:00"})
+                                 .table("TASK", {"task_id", "proj_id", "task_code"})
+                                 .row({"10", "P1", "S10"})
+                                 .row({"20", "P2", "M20"})
+                                 .row({"21", "P2", "M21"})
+                                 .table("TASKPRED", {"task_id", "pred_task_id", "pred_type"})
+                                 .row({"20", "10", "PR_FS"})
+                                 .row({"21", "20", "PR_FS"})
+                                 .str();
+    const auto few = [](std::size_t count) {
+        return "Only " + std::to_string(count) + " activities parsed -- possible parse error.";
+    };
+
+    const Schedule whole = parse_xer(text);
+    EXPECT_EQ(whole.project.name, "MAIN");
+    EXPECT_EQ(whole.project.data_date->iso(), "2024-03-04T08:00:00");
+    EXPECT_EQ(whole.n_activities(), 3u); // every activity is still read
+    EXPECT_EQ(whole.n_relationships(), 2u);
+    EXPECT_EQ(whole.warnings, (std::vector<std::string>{"File holds 2 projects; analysed as MAIN", few(3)}));
+
+    const Schedule main = parse_xer(text, "", xer::ReadOptions{"MAIN"});
+    EXPECT_EQ(main.n_activities(), 2u);
+    ASSERT_EQ(main.n_relationships(), 1u); // the link from STUB's activity is not part of MAIN
+    EXPECT_EQ(main.relationships[0].pred_id, "20");
+    EXPECT_EQ(main.warnings, (std::vector<std::string>{"File holds 2 projects; analysed as MAIN", few(2)}));
+
+    const Schedule stub = parse_xer(text, "", xer::ReadOptions{"STUB"});
+    EXPECT_EQ(stub.project.name, "STUB");
+    EXPECT_EQ(stub.project.scheduled_finish_date->iso(), "2024-02-01T17:00:00");
+    EXPECT_EQ(stub.n_activities(), 1u);
+    EXPECT_EQ(stub.warnings,
+              (std::vector<std::string>{"File holds 2 projects; analysed as STUB", few(1),
+                                        "No relationships parsed -- schedule has no logic to analyze."}));
+
+    try {
+        parse_xer(text, "", xer::ReadOptions{"OTHER"});
+        FAIL() << "expected an unknown project";
+    } catch (const UserError& e) {
+        EXPECT_STREQ(e.what(), "Project \"OTHER\" is not in the file; its projects are STUB, MAIN");
+    }
+    EXPECT_THROW(parse_schedule_data("<APIBusinessObjects/>", "plan.xml", xer::ReadOptions{"MAIN"}), UserError);
 }
 
 TEST(ParseXer, CodesAndResourcesAttachInFileOrder)
