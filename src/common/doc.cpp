@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "common/numbers.h"
@@ -479,6 +480,31 @@ void JsonWriter::value(const Doc& value)
 {
     _before_value();
     write_value(*_sink, value, _indent, _ascii_only, static_cast<int>(_members.size()));
+}
+
+namespace {
+
+struct TooDeep {
+};
+
+} // namespace
+
+Doc parse_json(std::string_view text)
+{
+    // The parser itself keeps its nesting on the heap; the limit guards every walk over the document afterwards.
+    const Doc::parser_callback_t guard = [](int depth, Doc::parse_event_t event, Doc&) {
+        if ((event == Doc::parse_event_t::object_start || event == Doc::parse_event_t::array_start) &&
+            depth >= MAX_JSON_DEPTH)
+            throw TooDeep{};
+        return true;
+    };
+    try {
+        return Doc::parse(text.begin(), text.end(), guard);
+    } catch (const TooDeep&) {
+        throw JsonError("arrays and objects nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    } catch (const Doc::exception& e) {
+        throw JsonError(e.what());
+    }
 }
 
 const Doc& member(const Doc& record, const char* key)

@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,22 @@ namespace corvalith {
 // Every result record is an ordered document: keys print in the order they were set.
 // Absent is JSON null, distinct from 0 and "".
 using Doc = nlohmann::ordered_json;
+
+// How deep arrays and objects may nest in a JSON document the program reads. The files it writes go a few levels
+// deep; a hostile file nested thousands deep would overflow the stack of any recursive walk over it (the writer
+// below, a comparison), so it is refused where it is read.
+inline constexpr int MAX_JSON_DEPTH = 100;
+
+// Why a text is not a document the program reads.
+class JsonError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The document of a JSON text (UTF-8, no comments, arrays and objects nested at most MAX_JSON_DEPTH deep). Every
+// JSON file the program reads goes through here. Throws JsonError saying where and why the text is not one.
+Doc parse_json(std::string_view text);
 
 // JSON text of a document in the form our files and tools use: `indent` blanks per level (-1 for one line
 // with ", " and ": " separators), floats in their shortest round-trip form (5.0, 0.95, 1e-07), integers as

@@ -15,4 +15,7 @@ std::string_view trim_blanks(std::string_view text, std::string_view blanks = AS
 // 0x1C-0x1F, NEL, no-break, ideographic and the other Unicode spaces, line and paragraph separators), read as UTF-8.
 std::string_view trim_unicode_blanks(std::string_view text);
 
+// Whether `text` is well-formed UTF-8 (no stray or overlong bytes, no surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
 } // namespace corvalith

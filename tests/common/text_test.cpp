@@ -48,3 +48,26 @@ TEST(TrimUnicodeBlanks, RemovesWholeBlankCharactersOnly)
         EXPECT_EQ(trim_unicode_blanks(c.text), c.expected);
     }
 }
+
+TEST(IsValidUtf8, AcceptsWellFormedTextOnly)
+{
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8F\x97", true}, // two, three and four bytes
+        {"caf\xE9", false},                                  // Windows-1252
+        {"\xC3", false},                                     // cut short at the end
+        {"\xC0\xAF", false},                                 // overlong "/"
+        {"\xED\xA0\x80", false},                             // a surrogate
+        {"\xF4\x90\x80\x80", false},                         // above U+10FFFF
+        {"\x80x", false},                                    // a stray continuation byte
+        {std::string("a\0b", 3), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(is_valid_utf8(c.text), c.valid);
+    }
+}
