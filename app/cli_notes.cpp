@@ -7,6 +7,7 @@
 #include "cli_commands.h"
 #include "common/doc.h"
 #include "common/errors.h"
+#include "common/files.h"
 #include "engine/annotations.h"
 
 namespace corvalith::cli {
@@ -38,21 +39,22 @@ int command_notes(const std::vector<std::string>& args, std::ostream& out, std::
         throw ArgumentError{"--set needs a non-empty activity CODE"};
 
     const std::filesystem::path schedule = *path;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(schedule, ec))
-        throw UserError("File not found: " + *path);
+    require_regular_file(schedule, "File");
 
     Doc notes;
     if (note) {
-        notes = engine::set_note(schedule, note->first, note->second);
-        // set_note keeps quiet about a failed write, as the window does; here the user must hear of it.
-        const auto it = notes.find(note->first);
-        const std::string expected = it == notes.end() ? std::string() : it->get<std::string>();
-        if (engine::get_note(schedule, note->first) != expected)
-            throw UserError("Could not write the notes file " + engine::notes_path(schedule).string());
-        err << "Note " << (expected.empty() ? "cleared" : "saved") << " for " << note->first << ".\n";
+        engine::StoredNote stored = engine::store_note(schedule, note->first, note->second);
+        if (stored.kept_aside)
+            err << "corvalith-cli: warning: the notes file " << engine::notes_path(schedule).string()
+                << " could not be read; it was kept as " << stored.kept_aside->string() << " and a new one started\n";
+        const bool cleared = !stored.notes.contains(note->first);
+        err << "Note " << (cleared ? "cleared" : "saved") << " for " << note->first << ".\n";
+        notes = std::move(stored.notes);
     } else {
-        notes = engine::load_notes(schedule);
+        engine::NotesFile file = engine::read_notes(schedule);
+        if (!file.problem.empty())
+            err << "corvalith-cli: warning: " << file.problem << "; it is left as it is\n";
+        notes = std::move(file.notes);
     }
     print_document(out, notes);
     return EXIT_OK;

@@ -2,8 +2,11 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "engine/annotations.h"
 
@@ -95,15 +98,21 @@ TEST_F(ActivityNotes, UnreadableFilesReadAsNoNotes)
         "[\"A100\", \"note\"]",    // a list, not a map
         "{\"A100\": \"half",       // cut short
         "{\"A100\": \"caf\xe9\"}", // Latin-1, not UTF-8
+        "{\"A100\": \"x\",}",      // a trailing comma
         "",
     };
     for (const auto& text : cases) {
         SCOPED_TRACE(text);
+        fs::remove(notes_path(schedule).string() + ".unreadable");
         write_sidecar(text);
         EXPECT_EQ(load_notes(schedule), Doc::object());
+        EXPECT_EQ(read_notes(schedule).problem.empty(), text.empty());
         EXPECT_EQ(get_note(schedule, "A100"), "");
         EXPECT_EQ(dump_json(set_note(schedule, "A100", "fresh"), -1), R"({"A100": "fresh"})");
         EXPECT_EQ(sidecar(), "{\n  \"A100\": \"fresh\"\n}");
+        // Nothing is lost: the file that could not be read is kept beside the new one, byte for byte.
+        if (!text.empty())
+            EXPECT_EQ(read_file_bytes(notes_path(schedule).string() + ".unreadable"), text);
     }
 
     write_sidecar(R"({"A100": 5, "B200": 2.5, "C300": null, "D400": true})");
@@ -128,4 +137,41 @@ TEST_F(ActivityNotes, AFailedWriteIsSilentAndLeavesTheOldFile)
         EXPECT_EQ(save_notes(schedule, Doc{{"A100", "second"}}), std::nullopt);
         EXPECT_EQ(get_note(schedule, "A100"), "first");
     }
+}
+
+TEST_F(ActivityNotes, StoringSaysWhereAnUnreadableFileWentAndRefusesTextThatIsNotUtf8)
+{
+    write_sidecar("{\"A100\": \"kept\"");
+    const NotesFile before = read_notes(schedule);
+    EXPECT_EQ(before.problem.rfind("Could not read the notes file " + notes_path(schedule).string() + ": ", 0), 0u)
+        << before.problem;
+    const StoredNote stored = store_note(schedule, "B200", "new");
+    ASSERT_TRUE(stored.kept_aside.has_value());
+    EXPECT_EQ(*stored.kept_aside, notes_path(schedule).string() + ".unreadable");
+    EXPECT_EQ(read_file_bytes(*stored.kept_aside), "{\"A100\": \"kept\"");
+    EXPECT_EQ(dump_json(stored.notes, -1), R"({"B200": "new"})");
+    EXPECT_FALSE(store_note(schedule, "B200", "again").kept_aside.has_value());
+
+    // Text that is not UTF-8 is refused before anything is written.
+    const std::string written = sidecar();
+    EXPECT_THROW(store_note(schedule, "C2010", "caf\xe9"), UserError);
+    EXPECT_THROW(store_note(schedule, "C\xe9", "cafe"), UserError);
+    EXPECT_EQ(sidecar(), written);
+    EXPECT_EQ(dump_json(set_note(schedule, "C2010", "caf\xe9"), -1), R"({"B200": "again"})");
+    EXPECT_EQ(sidecar(), written);
+}
+
+// Several writers at once: each stores its own notes; under the lock no read-change-write cycle overwrites another's.
+TEST_F(ActivityNotes, NotesStoredAtTheSameTimeAreAllKept)
+{
+    constexpr int WRITERS = 6, NOTES = 10;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; ++w)
+        writers.emplace_back([this, w] {
+            for (int n = 0; n < NOTES; ++n)
+                store_note(schedule, "W" + std::to_string(w) + "-" + std::to_string(n), "note");
+        });
+    for (auto& writer : writers)
+        writer.join();
+    EXPECT_EQ(load_notes(schedule).size(), static_cast<std::size_t>(WRITERS * NOTES));
 }
