@@ -41,13 +41,7 @@ private:
 
 Doc read_settings_file(const std::filesystem::path& path)
 {
-    const std::string text = read_file_bytes(path);
-    Doc settings;
-    try {
-        settings = Doc::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        throw UserError("Settings file is not valid JSON: " + path.string() + " (" + e.what() + ")");
-    }
+    const Doc settings = read_json_file(path, "the settings file");
     if (!settings.is_object())
         throw UserError("Settings file must hold a JSON object: " + path.string());
     for (const char* name : SETTINGS_GROUPS) {

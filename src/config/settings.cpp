@@ -1,6 +1,7 @@
 #include "config/settings.h"
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -112,24 +113,34 @@ const Doc& group_defaults(std::string_view group)
     return SNAPSHOT_DEFAULTS;
 }
 
-Doc loaded_settings(const fs::path& path)
+bool present(const fs::path& path)
 {
     std::error_code ec;
-    Doc settings = fs::exists(path, ec) ? merge_defaults(read_document(path).value_or(Doc())) : default_settings();
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+Doc loaded_settings(const fs::path& path, std::string* problem)
+{
+    Doc settings = present(path) ? merge_defaults(read_document(path, problem).value_or(Doc())) : default_settings();
     fill_credentials(settings);
     return settings;
 }
 
-// Replaces the stored recent-files list. A settings file that exists but cannot be read as a document is the
-// user's to repair: bookkeeping never overwrites it.
-void store_recent_files(const std::vector<std::string>& paths)
+// Replaces the stored recent-files list, built by `update` from the list stored now. A settings file that exists but
+// cannot be read as a document is the user's to repair: bookkeeping never overwrites it.
+void store_recent_files(const std::function<std::vector<std::string>(const Doc& stored)>& update)
 {
     const fs::path path = settings_path();
-    std::error_code ec;
-    if (fs::exists(path, ec) && !read_document(path))
-        return;
-    Doc settings = loaded_settings(path);
-    settings["recent_files"] = paths;
+    const FileLock lock(path);
+    std::optional<Doc> stored;
+    if (present(path)) {
+        stored = read_document(path);
+        if (!stored)
+            return;
+    }
+    Doc settings = merge_defaults(stored.value_or(Doc()));
+    fill_credentials(settings);
+    settings["recent_files"] = update(stored.value_or(Doc::object()));
     store_credentials(settings, true);
     write_document(without_credentials(settings), path);
 }
@@ -181,18 +192,19 @@ Doc merge_defaults(const Doc& stored)
     return settings;
 }
 
-std::optional<Doc> read_document(const fs::path& path)
+std::optional<Doc> read_document(const fs::path& path, std::string* problem)
 {
-    std::string text;
     try {
-        text = read_file_bytes(path);
-    } catch (const std::exception&) {
-        return std::nullopt;
+        Doc doc = read_json_file(path, "the settings file");
+        if (doc.is_object())
+            return doc;
+        if (problem)
+            *problem = "Could not read the settings file " + text_of(path) + ": it does not hold a JSON object";
+    } catch (const std::exception& e) {
+        if (problem)
+            *problem = e.what();
     }
-    Doc doc = Doc::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        return std::nullopt;
-    return doc;
+    return std::nullopt;
 }
 
 void write_document(const Doc& doc, const fs::path& path)
@@ -263,42 +275,53 @@ Doc default_settings()
     return settings;
 }
 
-Doc load_settings()
+Doc load_settings(std::string* problem)
 {
+    fs::path path;
     try {
-        return loaded_settings(settings_path());
+        path = settings_path();
     } catch (const std::exception&) {
         // No settings folder can be made (no home folder, a read-only disk): the program runs on the defaults.
         Doc settings = default_settings();
         fill_credentials(settings);
         return settings;
     }
+    return loaded_settings(path, problem);
 }
 
-Doc load_settings(const fs::path& path)
+Doc load_settings(const fs::path& path, std::string* problem)
 {
-    return loaded_settings(path);
+    return loaded_settings(path, problem);
 }
 
-void save_settings(const Doc& settings)
+std::optional<fs::path> save_settings(const Doc& settings)
 {
-    save_settings(settings, settings_path());
+    return save_settings(settings, settings_path());
 }
 
-void save_settings(const Doc& settings, const fs::path& path)
+std::optional<fs::path> save_settings(const Doc& settings, const fs::path& path)
 {
     if (!settings.is_object())
         throw UserError("Could not save settings: the document is not a JSON object");
     Doc document = without_credentials(settings);
+    if (path.has_parent_path())
+        created(path.parent_path());
+    const FileLock lock(path);
     // The recent-files list belongs to the file: a document loaded earlier must not put back an older list.
-    std::error_code ec;
-    const std::optional<Doc> current = fs::exists(path, ec) ? read_document(path) : std::nullopt;
+    std::optional<fs::path> kept_aside;
+    std::optional<Doc> current;
+    if (present(path)) {
+        current = read_document(path);
+        if (!current)
+            kept_aside = keep_aside(path);
+    }
     if (current && current->contains("recent_files"))
         document["recent_files"] = (*current)["recent_files"];
     else
         document.erase("recent_files");
     store_credentials(settings, true);
     write_document(document, path);
+    return kept_aside;
 }
 
 Doc reset_settings()
@@ -336,23 +359,22 @@ void push_recent_file(const std::string& path)
 {
     if (path.empty())
         return;
-    std::vector<std::string> paths = {path};
-    std::optional<Doc> stored;
-    std::error_code ec;
-    if (const fs::path file = settings_path(); fs::exists(file, ec))
-        stored = read_document(file);
-    if (stored && stored->contains("recent_files") && (*stored)["recent_files"].is_array()) {
-        for (const Doc& entry : (*stored)["recent_files"]) {
-            if (entry.is_string() && entry.get_ref<const std::string&>() != path && paths.size() < MAX_RECENT_FILES)
-                paths.push_back(entry.get<std::string>());
+    store_recent_files([&path](const Doc& stored) {
+        std::vector<std::string> paths = {path};
+        const Doc& recent = member(stored, "recent_files");
+        if (recent.is_array()) {
+            for (const Doc& entry : recent) {
+                if (entry.is_string() && entry.get_ref<const std::string&>() != path && paths.size() < MAX_RECENT_FILES)
+                    paths.push_back(entry.get<std::string>());
+            }
         }
-    }
-    store_recent_files(paths);
+        return paths;
+    });
 }
 
 void clear_recent_files()
 {
-    store_recent_files({});
+    store_recent_files([](const Doc&) { return std::vector<std::string>(); });
 }
 
 } // namespace corvalith::config

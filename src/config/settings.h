@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,15 +63,17 @@ Doc default_settings();
 // after them; a stored value of another kind than its default (text for a number) gives the default; unknown
 // top-level keys are dropped, a `recent_files` list is kept. The two secrets come from the credential store unless
 // the file itself holds a non-empty value. A missing, unreadable or malformed file gives the defaults and is left as
-// it is. Never throws.
-Doc load_settings();
-Doc load_settings(const std::filesystem::path& path);
+// it is; for an unreadable or malformed one, `problem` (when given) receives the reason, naming the file. Never
+// throws.
+Doc load_settings(std::string* problem = nullptr);
+Doc load_settings(const std::filesystem::path& path, std::string* problem = nullptr);
 
 // Writes the document (parent folder created), the secrets going to the credential store and empty text to the
-// file. The `recent_files` list is the one the file holds at that moment, never the document's. Throws UserError
-// when the file cannot be written.
-void save_settings(const Doc& settings);
-void save_settings(const Doc& settings, const std::filesystem::path& path);
+// file. The `recent_files` list is the one the file holds at that moment, never the document's. The file is locked
+// from that reading to the writing. A settings file that exists but cannot be read is not written over: it is kept
+// aside (keep_aside) and its new path returned. Throws UserError when the file cannot be locked or written.
+std::optional<std::filesystem::path> save_settings(const Doc& settings);
+std::optional<std::filesystem::path> save_settings(const Doc& settings, const std::filesystem::path& path);
 
 // Writes default_settings (the secrets are removed from the credential store) and returns it.
 Doc reset_settings();
@@ -99,9 +102,10 @@ void remove_logo();
 
 // The stored recent paths that still name an existing file or folder, most recent first.
 std::vector<std::string> load_recent_files();
-// Puts `path` first in the stored list (no duplicates, at most MAX_RECENT_FILES); "" does nothing. A settings file
-// that exists but cannot be read as a document is left untouched and the path is not recorded. Throws UserError
-// when the file cannot be written.
+// Puts `path` first in the stored list (no duplicates, at most MAX_RECENT_FILES); "" does nothing. The file is locked
+// while it is read and written back, so paths recorded at the same time are all kept. A settings file that exists
+// but cannot be read as a document is left untouched and the path is not recorded. Throws UserError when the file
+// cannot be locked or written.
 void push_recent_file(const std::string& path);
 // Stores an empty list (same rule for an unreadable file as push_recent_file).
 void clear_recent_files();

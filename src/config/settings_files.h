@@ -23,8 +23,9 @@ Doc weights_of(const std::array<double, 14>& values);
 // A stored document laid over default_settings (see load_settings).
 Doc merge_defaults(const Doc& stored);
 
-// The JSON object of a file; nothing when it cannot be read, is not JSON (invalid UTF-8 included) or not an object.
-std::optional<Doc> read_document(const std::filesystem::path& path);
+// The JSON object of a file; nothing when it cannot be read (not a small regular file), is not JSON (invalid UTF-8
+// and too deep a nesting included) or not an object. `problem`, when given, then receives the reason, naming the file.
+std::optional<Doc> read_document(const std::filesystem::path& path, std::string* problem = nullptr);
 // Writes the document in the store's file form (two-space indent, ASCII only, no final newline), parent folder
 // created, through a temporary file. Throws UserError.
 void write_document(const Doc& doc, const std::filesystem::path& path);

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ratio>
 #include <string_view>
 #include <system_error>
 
 #include "common/dates.h"
+#include "common/errors.h"
 #include "common/metric_text.h"
 #include "common/numbers.h"
 #include "config/settings.h"
@@ -138,6 +140,63 @@ bool remove_file(const fs::path& file)
     return fs::remove(file, ec) && !ec;
 }
 
+// The characters of the name that a folder name keeps (see safe_project_name); empty when none is left.
+QString kept_characters(const std::string& project_name)
+{
+    QString kept;
+    for (const char32_t c : QString::fromStdString(project_name).toUcs4()) {
+        if (QChar::isLetterOrNumber(c) || c == U' ' || c == U'_' || c == U'-')
+            kept += QString::fromUcs4(&c, 1);
+    }
+    while (kept.startsWith(QLatin1Char(' ')))
+        kept.remove(0, 1);
+    while (kept.endsWith(QLatin1Char(' ')))
+        kept.chop(1);
+    kept.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return kept;
+}
+
+// The snapshot files of a project, with the records that could be read. Names that would mix the snapshots of two
+// projects are refused: one with nothing left for a folder name (it would be "Unknown", with whatever else ends
+// there), and one whose folder holds the snapshots of a project of another name ("a/b" and "ab" both give "ab").
+struct ProjectFiles {
+    std::vector<fs::path> files;
+    std::vector<Doc> records; // in file order; unreadable files have none
+};
+
+ProjectFiles project_files(const std::string& project_name)
+{
+    if (kept_characters(project_name).isEmpty())
+        throw UserError("The project name \"" + project_name +
+                        "\" has no letters or digits to name its snapshot folder by");
+    ProjectFiles found;
+    const fs::path folder = project_dir(project_name);
+    found.files = snapshot_files(folder);
+    for (const fs::path& file : found.files) {
+        auto record = read_document(file);
+        if (!record)
+            continue;
+        const std::string owner = text_in(*record, "project_name");
+        if (!owner.empty() && owner != project_name)
+            throw UserError("The project name \"" + project_name + "\" would share the snapshot folder " +
+                            text_of(folder) + " with project \"" + owner + "\"");
+        found.records.push_back(std::move(*record));
+    }
+    return found;
+}
+
+// Whether the file was last modified more than `days` days ago. Ages are compared in days as real numbers, so no
+// limit, however large, can overflow the clock: a limit beyond any file's age keeps every file.
+bool older_than(const fs::path& file, int days, fs::file_time_type now)
+{
+    std::error_code ec;
+    const auto modified = fs::last_write_time(file, ec);
+    if (ec)
+        return false;
+    const std::chrono::duration<double, std::ratio<86400>> age = now - modified;
+    return age.count() > static_cast<double>(days);
+}
+
 } // namespace
 
 fs::path snapshots_dir()
@@ -152,16 +211,7 @@ fs::path project_dir(const std::string& project_name)
 
 std::string safe_project_name(const std::string& project_name)
 {
-    QString kept;
-    for (const char32_t c : QString::fromStdString(project_name).toUcs4()) {
-        if (QChar::isLetterOrNumber(c) || c == U' ' || c == U'_' || c == U'-')
-            kept += QString::fromUcs4(&c, 1);
-    }
-    while (kept.startsWith(QLatin1Char(' ')))
-        kept.remove(0, 1);
-    while (kept.endsWith(QLatin1Char(' ')))
-        kept.chop(1);
-    kept.replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString kept = kept_characters(project_name);
     return kept.isEmpty() ? std::string("Unknown") : kept.toStdString();
 }
 
@@ -176,6 +226,7 @@ std::optional<fs::path> save_snapshot(const Doc& results)
         data_date = now.time.date().iso();
 
     const Doc record = snapshot_record(results, project_name, data_date, now.time);
+    project_files(project_name); // refuses a name that would mix two projects' snapshots
     const fs::path file =
         project_dir(project_name) / path_of(file_name_date(data_date) + "__" + capture_time_name(now) + ".json");
     write_document(record, file);
@@ -184,13 +235,9 @@ std::optional<fs::path> save_snapshot(const Doc& results)
 
 std::vector<Doc> load_snapshots(const std::string& project_name)
 {
-    std::vector<Doc> records;
     if (project_name.empty())
-        return records;
-    for (const fs::path& file : snapshot_files(project_dir(project_name))) {
-        if (auto record = read_document(file))
-            records.push_back(std::move(*record));
-    }
+        return {};
+    std::vector<Doc> records = project_files(project_name).records;
     // Files come in name order, so equal dates keep that order.
     std::stable_sort(records.begin(), records.end(), [](const Doc& a, const Doc& b) {
         const std::string a_date = text_in(a, "data_date"), b_date = text_in(b, "data_date");
@@ -230,7 +277,7 @@ std::size_t clear_snapshots(const std::string& project_name)
     if (project_name.empty())
         return 0;
     std::size_t deleted = 0;
-    for (const fs::path& file : snapshot_files(project_dir(project_name)))
+    for (const fs::path& file : project_files(project_name).files)
         deleted += remove_file(file) ? 1 : 0;
     return deleted;
 }
@@ -239,14 +286,12 @@ std::size_t prune_snapshots(const std::string& project_name, int max_age_days, i
 {
     if (project_name.empty() || (max_age_days <= 0 && max_per_project <= 0))
         return 0;
-    std::vector<fs::path> files = snapshot_files(project_dir(project_name));
+    std::vector<fs::path> files = project_files(project_name).files;
     std::size_t deleted = 0;
     if (max_age_days > 0) {
-        const auto cutoff = fs::file_time_type::clock::now() - std::chrono::days(max_age_days);
+        const auto now = fs::file_time_type::clock::now();
         std::erase_if(files, [&](const fs::path& file) {
-            std::error_code ec;
-            const auto modified = fs::last_write_time(file, ec);
-            if (ec || modified >= cutoff || !remove_file(file))
+            if (!older_than(file, max_age_days, now) || !remove_file(file))
                 return false;
             ++deleted;
             return true;

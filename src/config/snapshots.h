@@ -23,6 +23,10 @@ std::filesystem::path project_dir(const std::string& project_name);
 // into "_"; "Unknown" when nothing is left.
 std::string safe_project_name(const std::string& project_name);
 
+// Saving, loading, clearing and pruning never mix the snapshots of two projects: they throw UserError for a project
+// name with nothing left for a folder name ("***", "../"), and for one whose folder already holds the snapshots of a
+// project of another name ("a/b" beside "ab", "a b" beside "a_b").
+
 // Writes the snapshot of an analysis bundle ({dcma, sq, manpower, cost, path}; missing parts read as empty) as
 // "{data date}__{HHMMSS_microseconds}.json" in the project's folder and returns its path. The record is
 // {captured_at, project_name, data_date, activity_count, dcma_score, sq_score, peak_crew, total_hours, total_cost,
@@ -44,8 +48,9 @@ std::vector<Doc> snapshots_to_analyses(const std::vector<Doc>& records);
 std::size_t clear_snapshots(const std::string& project_name);
 
 // Trims the project's archive and returns how many files were deleted. Files modified more than `max_age_days` ago
-// go first; then, of those left in file-name order (data date, then time of capture), the first ones go until
-// `max_per_project` remain. A limit of 0 or less is no limit; a file that cannot be read or deleted stays.
+// go first (an age beyond the clock's range keeps them all); then, of those left in file-name order (data date, then
+// time of capture), the first ones go until `max_per_project` remain. A limit of 0 or less is no limit; a file that
+// cannot be read or deleted stays.
 std::size_t prune_snapshots(const std::string& project_name, int max_age_days = 0, int max_per_project = 0);
 
 } // namespace corvalith::config

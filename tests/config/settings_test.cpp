@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "../doc_keys.h"
@@ -292,9 +294,69 @@ TEST_F(SettingsStore, BrokenFileLoadsDefaultsAndStaysUntilTheNextSave)
 
         Doc settings = load_settings();
         settings["ui"]["theme"] = "light";
-        save_settings(settings);
+        const auto kept = save_settings(settings);
         EXPECT_EQ(load_settings()["ui"]["theme"], "light");
+        ASSERT_TRUE(kept.has_value()) << "the file that could not be read is kept, not written over";
+        EXPECT_EQ(read_text(*kept), broken);
     }
+}
+
+// A settings file that cannot be read (a pipe no program writes to, too deep a nesting, broken JSON) is reported
+// without waiting on it, and a save keeps it aside under a name of its own before writing the new one.
+TEST_F(SettingsStore, AnUnreadableFileIsReportedAndKeptAsideWhenSaved)
+{
+    struct Case {
+        std::function<void(const fs::path&)> make;
+        std::string problem_end;
+    };
+    const Case cases[] = {
+        {[](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, ": is a pipe, not a file"},
+        {[](const fs::path& path) { write_text(path, "{\"ui\": " + std::string(3000, '[')); },
+         ": arrays and objects nested deeper than 100 levels"},
+        {[](const fs::path& path) { write_text(path, "{\"ui\": {\"theme\": \"light\"},}"); },
+         "parse error at line 1, column 27: syntax error while parsing object key - unexpected '}'; expected string "
+         "literal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem_end);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        c.make(file("settings.json"));
+        std::string problem;
+        EXPECT_EQ(load_settings(&problem), default_settings());
+        EXPECT_EQ(problem.rfind("Could not read the settings file " + file("settings.json").string() + ": ", 0), 0u)
+            << problem;
+        EXPECT_TRUE(problem.ends_with(c.problem_end)) << problem << "\n" << c.problem_end;
+
+        Doc settings = default_settings();
+        settings["ui"]["theme"] = "light";
+        EXPECT_EQ(save_settings(settings), file("settings.json.unreadable"));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(file("settings.json.unreadable"))));
+        problem.clear();
+        EXPECT_EQ(load_settings(&problem)["ui"]["theme"], "light");
+        EXPECT_EQ(problem, "");
+        EXPECT_EQ(save_settings(settings), std::nullopt);
+    }
+}
+
+// Windows of one user may record files at the same moment: the file is locked from reading to writing, so no
+// recorded path is lost to another's write.
+TEST_F(SettingsStore, RecentFilesRecordedAtTheSameTimeAreAllKept)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i)
+        paths.push_back(existing("schedule" + std::to_string(i) + ".xer"));
+    std::vector<std::thread> windows;
+    for (const auto& path : paths)
+        windows.emplace_back([&path] {
+            for (int round = 0; round < 5; ++round)
+                push_recent_file(path);
+        });
+    for (auto& window : windows)
+        window.join();
+    std::vector<std::string> recorded = load_recent_files();
+    std::sort(recorded.begin(), recorded.end());
+    EXPECT_EQ(recorded, paths);
 }
 
 TEST_F(SettingsStore, SaveKeepsTheRecentFilesListOfTheFile)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -13,6 +15,7 @@
 #include "../real_fixtures.h"
 #include "common/dates.h"
 #include "common/doc.h"
+#include "common/errors.h"
 #include "common/files.h"
 #include "common/numbers.h"
 #include "config/snapshots.h"
@@ -167,10 +170,14 @@ TEST_F(Snapshots, SaveNeedsAProjectNameAndFillsAMissingDataDate)
     EXPECT_FALSE(save_snapshot(Doc()).has_value());
     EXPECT_FALSE(fs::exists(archive()));
 
-    const auto unknown = save_snapshot(results("***", ""));
-    ASSERT_TRUE(unknown.has_value());
-    EXPECT_EQ(*unknown, archive() / "Unknown" / "2026-03-05__142233_000000.json");
-    EXPECT_EQ(load_snapshots("***").at(0)["data_date"], "2026-03-05");
+    // A name without a letter or digit has no folder of its own (it would share "Unknown" with any other).
+    EXPECT_THROW(save_snapshot(results("***", "")), UserError);
+    EXPECT_FALSE(fs::exists(archive() / "Unknown"));
+
+    const auto dated = save_snapshot(results("Tower 9", ""));
+    ASSERT_TRUE(dated.has_value());
+    EXPECT_EQ(*dated, archive() / "Tower_9" / "2026-03-05__142233_000000.json");
+    EXPECT_EQ(load_snapshots("Tower 9").at(0)["data_date"], "2026-03-05");
 
     // Missing parts of the bundle read as zeros and empty text.
     const auto bare = save_snapshot(Doc{{"dcma", {{"project_name", "Bare"}, {"data_date", "2026/03/01"}}}});
@@ -290,6 +297,9 @@ TEST_F(Snapshots, PruningDropsOldFilesThenTheEarliestDataDates)
         {0, 5, 0, {"2026-01-01", "2026-02-01", "2026-03-01", "2026-04-01", "2026-05-01"}},
         {0, 0, 0, {"2026-01-01", "2026-02-01", "2026-03-01", "2026-04-01", "2026-05-01"}},
         {-5, -1, 0, {"2026-01-01", "2026-02-01", "2026-03-01", "2026-04-01", "2026-05-01"}},
+        // Ages beyond the clock's range (about 145 years of nanoseconds) keep everything.
+        {53045, 0, 0, {"2026-01-01", "2026-02-01", "2026-03-01", "2026-04-01", "2026-05-01"}},
+        {INT_MAX, 2, 3, {"2026-04-01", "2026-05-01"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.max_age_days << " days, " << c.max_per_project << " files");
@@ -309,6 +319,45 @@ TEST_F(Snapshots, PruningDropsOldFilesThenTheEarliestDataDates)
         EXPECT_TRUE(fs::exists(archive() / "Tower" / "old.txt"));
     }
     EXPECT_EQ(prune_snapshots("", 1, 1), 0u);
+}
+
+// Two projects never share a folder: a name with nothing left for a folder name, and one whose folder holds the
+// snapshots of another project, are refused by every operation, so nothing of the other project is read or deleted.
+TEST_F(Snapshots, NamesThatWouldMixTwoProjectsAreRefused)
+{
+    ASSERT_TRUE(save_snapshot(results("ab", "2026-03-01")).has_value());
+    stored("Unknown", "2026-01-01__090000_000000.json", Doc{{"project_name", "Unknown"}});
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a/b", "The project name \"a/b\" would share the snapshot folder " + (archive() / "ab").string() +
+                    " with project \"ab\""},
+        {"a b", ""}, // "a_b": a folder of its own
+        {"../", "The project name \"../\" has no letters or digits to name its snapshot folder by"},
+        {"***", "The project name \"***\" has no letters or digits to name its snapshot folder by"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::function<void()>> operations = {
+            [&] { save_snapshot(results(c.name, "2026-03-02")); }, [&] { load_snapshots(c.name); },
+            [&] { prune_snapshots(c.name, 0, 1); }, [&] { clear_snapshots(c.name); }};
+        for (const auto& operation : operations) {
+            if (c.message.empty()) {
+                EXPECT_NO_THROW(operation());
+                continue;
+            }
+            try {
+                operation();
+                ADD_FAILURE() << "expected a refusal";
+            } catch (const UserError& e) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
+        }
+    }
+    EXPECT_EQ(load_snapshots("ab").size(), 1u);
+    EXPECT_EQ(file_names(archive() / "Unknown").size(), 1u);
 }
 
 TEST_F(Snapshots, TrendFromSnapshotsMatchesTheTrendOfTheFullAnalyses)
