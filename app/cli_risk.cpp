@@ -9,6 +9,7 @@
 #include "common/doc.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "risk/config.h"
 #include "risk/orchestrator.h"
 #include "risk/parsing.h"
 #include "risk/risk_inputs.h"
@@ -46,6 +47,15 @@ std::int64_t whole_number(const Arguments& arguments, const std::string& name, s
     return value;
 }
 
+// The iterations of a run: as many as the Monte Carlo tab offers at most, and as few as one for a quick look.
+std::int64_t iterations_of(const Arguments& arguments)
+{
+    std::int64_t value = 0;
+    if (!parse_integer(*arguments.option("--iterations"), value) || value < 1 || value > risk::MAX_ITERATIONS)
+        throw ArgumentError{"--iterations must be a whole number from 1 to " + thousands(risk::MAX_ITERATIONS)};
+    return value;
+}
+
 } // namespace
 
 int command_risk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
@@ -58,7 +68,7 @@ int command_risk(const std::vector<std::string>& args, std::ostream& out, std::o
     risk::AnalysisConfig config;
     config.generate_narrative = false;
     if (arguments.option("--iterations"))
-        config.iterations = whole_number(arguments, "--iterations", 1);
+        config.iterations = iterations_of(arguments);
     if (arguments.option("--seed"))
         config.random_seed = static_cast<std::uint64_t>(whole_number(arguments, "--seed", 0));
     if (const std::string* level = arguments.option("--level"))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -146,5 +147,13 @@ inline constexpr std::pair<double, double> TRADE_PRODUCTIVITY_RANGE{0.7, 1.3};
 inline constexpr double DURATION_ROUNDING = 0.5;
 // ... and are never shorter than this.
 inline constexpr double MIN_SAMPLED_DURATION = 0.5;
+
+// The longest remaining duration, lag, three-point estimate or risk impact a run accepts, in working days: close to
+// four thousand years of five-day weeks, far beyond the centuries-long placeholders real exports carry. A larger
+// figure is a slip of the keyboard or a corrupt export, and no date a calendar can name lies that far away.
+inline constexpr double MAX_SIMULATED_DAYS = 1.0e6;
+
+// The most iterations a run is asked for, as the Monte Carlo tab offers: time grows with them.
+inline constexpr std::int64_t MAX_ITERATIONS = 100000;
 
 } // namespace corvalith::risk

@@ -84,6 +84,14 @@ bool Activity::simulate() const
     return remaining_days > 0.0;
 }
 
+std::string activity_label(const Activity& activity)
+{
+    std::string label = "activity " + (activity.task_code.empty() ? activity.task_id : activity.task_code);
+    if (!activity.name.empty())
+        label += " (" + activity.name + ")";
+    return label;
+}
+
 OrderedMap<std::size_t> Schedule::activity_index() const
 {
     OrderedMap<std::size_t> index;
@@ -132,25 +140,19 @@ Doc text_or_null(const std::optional<std::string>& value)
     return value ? Doc(*value) : Doc();
 }
 
-// A risk field that should hold a number: null, missing and empty text read as 0; numeric text is accepted.
-double risk_number(const Doc& record, const char* key)
+// A risk field that should hold a number: missing, null and empty text read as 0. Anything else that is not a
+// number, numeric text and true or false included, fails the run: a hand-edited file must not run on a guess.
+double risk_number(const Doc& record, const char* key, const Risk& risk)
 {
     const auto it = record.find(key);
     if (it == record.end() || it->is_null())
         return 0.0;
     if (it->is_number())
         return it->get<double>();
-    if (it->is_string()) {
-        const auto& text = it->get_ref<const std::string&>();
-        double value = 0.0;
-        if (text.find_first_not_of(" \t") == std::string::npos)
-            return 0.0;
-        if (parse_number(text, value) && std::isfinite(value))
-            return value;
-    }
-    if (it->is_boolean())
-        return it->get<bool>() ? 1.0 : 0.0;
-    throw UserError("Risk register: the value of '" + std::string(key) + "' is not a number: " + dump_json(*it, -1));
+    if (it->is_string() && it->get_ref<const std::string&>().empty())
+        return 0.0;
+    throw UserError("Risk register, " + risk_label(risk) + ": the value of '" + std::string(key) +
+                    "' is not a number: " + dump_json(*it, -1));
 }
 
 std::string risk_text(const Doc& value)
@@ -183,6 +185,15 @@ Doc Schedule::parse_summary() const
     return summary;
 }
 
+std::string risk_label(const Risk& risk)
+{
+    if (!risk.id.empty())
+        return "risk " + risk.id;
+    if (!risk.title.empty())
+        return "risk \"" + risk.title + "\"";
+    return "a risk without id or title";
+}
+
 Risk risk_of(const RiskEntry& entry)
 {
     if (const Risk* risk = std::get_if<Risk>(&entry))
@@ -195,10 +206,10 @@ Risk risk_of(const RiskEntry& entry)
         risk.id = risk_text(*it);
     if (const auto it = record.find("title"); it != record.end())
         risk.title = risk_text(*it);
-    risk.probability = risk_number(record, "probability");
-    risk.impact_min_days = risk_number(record, "impact_min_days");
-    risk.impact_likely_days = risk_number(record, "impact_likely_days");
-    risk.impact_max_days = risk_number(record, "impact_max_days");
+    risk.probability = risk_number(record, "probability", risk);
+    risk.impact_min_days = risk_number(record, "impact_min_days", risk);
+    risk.impact_likely_days = risk_number(record, "impact_likely_days", risk);
+    risk.impact_max_days = risk_number(record, "impact_max_days", risk);
     if (const auto it = record.find("activity_ids"); it != record.end() && it->is_array())
         for (const Doc& key : *it)
             if (!key.is_null())

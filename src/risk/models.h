@@ -214,6 +214,9 @@ struct Activity {
     bool simulate() const;
 };
 
+// How messages name an activity: "activity A1000 (Pour slab)", its key standing in for a missing code.
+std::string activity_label(const Activity& activity);
+
 struct Relationship {
     std::string pred_id;
     std::string succ_id;
@@ -289,13 +292,16 @@ struct Risk {
     bool operator==(const Risk&) const = default;
 };
 
+// How messages name a risk: "risk R1", else by its title.
+std::string risk_label(const Risk& risk);
+
 // A risk register entry as given: a `Risk`, or a plain record with the same keys (as read from an inputs file,
 // kept untouched so it is written back as it was).
 using RiskEntry = std::variant<Risk, Doc>;
 
 // The `Risk` an entry stands for. A plain record reads missing, null, empty or zero values as 0 or empty text;
-// an entry that is not a record is an empty risk. Throws UserError when a present value has the wrong kind
-// (text where a number belongs, say).
+// an entry that is not a record is an empty risk. Throws UserError naming the risk when a present value has the
+// wrong kind (text where a number belongs, numeric text and true or false included).
 Risk risk_of(const RiskEntry& entry);
 
 // The plain record of a risk: id, title, probability, impact_min_days, impact_likely_days, impact_max_days,

@@ -371,6 +371,63 @@ std::vector<std::string> group_keys(const AnalysisConfig& config, const std::vec
     return keys;
 }
 
+// Whether a count of working days can take part in a run: finite and no larger than MAX_SIMULATED_DAYS either way.
+bool simulable_days(double days)
+{
+    return std::isfinite(days) && std::fabs(days) <= MAX_SIMULATED_DAYS;
+}
+
+std::string limit_text()
+{
+    return "at most " + thousands(static_cast<std::int64_t>(MAX_SIMULATED_DAYS)) + " working days";
+}
+
+// Figures that no iteration could sample or solve are refused before the first draw, naming the activity or
+// relationship that holds them: a non-finite or enormous one would stall the sampling or carry the finish past any
+// date. Negative remaining durations are taken as 0 and stay allowed.
+void require_simulable(const Schedule& schedule, const std::vector<RiskEstimate>& estimates)
+{
+    const OrderedMap<const Activity*> activities = schedule.activity_map();
+    const auto label = [&](const std::string& task_id) {
+        const Activity* const* activity = activities.find(task_id);
+        return activity ? activity_label(**activity) : "activity " + task_id;
+    };
+    for (const Activity& activity : schedule.activities)
+        if (!activity.is_complete() && !(activity.remaining_days <= MAX_SIMULATED_DAYS))
+            throw UserError("The remaining duration of " + activity_label(activity) + ", " +
+                            shortest(activity.remaining_days) + " working days, cannot be simulated (" + limit_text() +
+                            ").");
+    for (const Relationship& relationship : schedule.relationships)
+        if (!simulable_days(relationship.lag_days))
+            throw UserError("The lag of the relationship from " + label(relationship.pred_id) + " to " +
+                            label(relationship.succ_id) + ", " + shortest(relationship.lag_days) +
+                            " working days, cannot be simulated (" + limit_text() + ").");
+    for (const RiskEstimate& estimate : estimates)
+        for (const auto& [key, days] :
+             {std::pair{"optimistic", estimate.optimistic}, std::pair{"most_likely", estimate.most_likely},
+              std::pair{"pessimistic", estimate.pessimistic}})
+            if (!simulable_days(days) || days < 0.0)
+                throw UserError("The " + std::string(key) + " duration of " + label(estimate.task_id) + ", " +
+                                shortest(days) + " working days, cannot be simulated (from 0 to " +
+                                thousands(static_cast<std::int64_t>(MAX_SIMULATED_DAYS)) + ").");
+}
+
+// The same for one risk of the register: a probability that is a number, impacts from 0 to the limit.
+void require_simulable(const Risk& risk)
+{
+    const std::string name = risk_label(risk);
+    if (!std::isfinite(risk.probability))
+        throw UserError("Risk register, " + name + ": the probability " + shortest(risk.probability) +
+                        " is not a usable number.");
+    for (const auto& [key, days] :
+         {std::pair{"impact_min_days", risk.impact_min_days}, std::pair{"impact_likely_days", risk.impact_likely_days},
+          std::pair{"impact_max_days", risk.impact_max_days}})
+        if (!simulable_days(days) || days < 0.0)
+            throw UserError("Risk register, " + name + ": '" + key + "' of " + shortest(days) +
+                            " working days cannot be simulated (from 0 to " +
+                            thousands(static_cast<std::int64_t>(MAX_SIMULATED_DAYS)) + ").");
+}
+
 Plan make_plan(const Schedule& schedule, const std::vector<RiskEstimate>& estimates, const AnalysisConfig& config,
                const LogicGraph& graph, const std::optional<DateTime>& data_date, const Calendar& calendar)
 {
@@ -428,10 +485,11 @@ Plan make_plan(const Schedule& schedule, const std::vector<RiskEstimate>& estima
     std::vector<char> refill_at(n, 0);
     for (const RiskEntry& entry : config.risks) {
         const Risk risk = risk_of(entry);
+        require_simulable(risk);
         RiskPlan item;
         item.id = risk.id;
         item.title = risk.title;
-        item.probability = std::isnan(risk.probability) ? 0.0 : std::clamp(risk.probability, 0.0, 1.0);
+        item.probability = std::clamp(risk.probability, 0.0, 1.0);
         item.low = std::min(risk.impact_min_days, risk.impact_likely_days);
         item.mode = risk.impact_likely_days;
         const double high = std::max(risk.impact_max_days, risk.impact_likely_days);
@@ -504,6 +562,7 @@ SimulationResult simulate(const Schedule& schedule, const std::vector<RiskEstima
         throw UserError("The schedule has no activities to simulate.");
     if (config.iterations < 1)
         throw UserError("The number of iterations must be at least 1.");
+    require_simulable(schedule, estimates);
 
     SimulationResult out;
     out.n_iter = config.iterations;

@@ -53,7 +53,9 @@ struct SimulationOptions {
 // Runs config.iterations iterations (at least 1). Uses the configuration's seed (a fresh one when absent),
 // correlation switch and groups, risk register and float threshold. Reports "Running {n} simulations..." at 0.45,
 // "Analyzing results..." at 0.78 after the passes and at 0.8 at the end. Throws UserError for a schedule without
-// activities, fewer than one iteration, or a risk value of the wrong kind.
+// activities, fewer than one iteration, a risk value of the wrong kind, and, naming the activity,
+// relationship or risk, for a figure no iteration can take: a remaining duration, lag, estimate or impact that is
+// not finite or beyond MAX_SIMULATED_DAYS, and a negative estimate or impact.
 SimulationResult simulate(const Schedule& schedule, const std::vector<RiskEstimate>& estimates,
                           const AnalysisConfig& config, const ProgressCallback& progress = {},
                           const SimulationOptions& options = {});

@@ -40,15 +40,20 @@ std::optional<double> factor_value(const Doc& value)
 }
 
 // An override value: absent when missing or null; a failure when present and not a number.
-std::optional<double> override_value(const Doc& record, const char* key, const std::string& task_id)
+std::optional<double> override_value(const Doc& record, const char* key, const Activity& activity)
 {
     const auto it = record.find(key);
     if (it == record.end() || it->is_null())
         return std::nullopt;
     if (!it->is_number())
-        throw UserError("Duration estimate of activity " + task_id + ": '" + key + "' is not a number (" +
+        throw UserError("Duration estimate of " + activity_label(activity) + ": '" + key + "' is not a number (" +
                         dump_json(*it, -1) + ").");
-    return it->get<double>();
+    const double days = it->get<double>();
+    // A negative duration has no meaning; taken as written it would drag the optimistic end below zero.
+    if (days < 0.0)
+        throw UserError("Duration estimate of " + activity_label(activity) + ": '" + key + "' is negative (" +
+                        shortest(days) + ").");
+    return days;
 }
 
 std::string trade_of(const Activity& activity)
@@ -116,9 +121,9 @@ RiskEstimate estimate_activity(const Activity& activity, double pess_modifier, c
 
 RiskEstimate estimate_from_override(const Activity& activity, const Doc& override_record)
 {
-    const auto most_likely = override_value(override_record, "most_likely", activity.task_id);
-    const auto optimistic = override_value(override_record, "optimistic", activity.task_id);
-    const auto pessimistic = override_value(override_record, "pessimistic", activity.task_id);
+    const auto most_likely = override_value(override_record, "most_likely", activity);
+    const auto optimistic = override_value(override_record, "optimistic", activity);
+    const auto pessimistic = override_value(override_record, "pessimistic", activity);
     const double m = most_likely && *most_likely != 0.0 ? *most_likely : activity.remaining_days;
     const double o = std::min(optimistic.value_or(m), m);
     const double p = std::max(pessimistic.value_or(m), m);

@@ -31,7 +31,7 @@ RiskEstimate estimate_activity(const Activity& activity, double pess_modifier = 
 
 // The estimate of a hand-entered override record (`optimistic`, `most_likely`, `pessimistic`): a missing, null or
 // zero most likely value is the remaining duration, a missing optimistic or pessimistic value is the most likely
-// one, and O <= M <= P. Throws UserError when a present value is not a number.
+// one, and O <= M <= P. Throws UserError naming the activity when a present value is not a number or is negative.
 RiskEstimate estimate_from_override(const Activity& activity, const Doc& override_record);
 
 // Estimates of every simulated activity in schedule order, from its non-empty override in

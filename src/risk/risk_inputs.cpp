@@ -11,14 +11,16 @@ namespace corvalith::risk {
 
 void load_risk_inputs(const std::filesystem::path& path, AnalysisConfig& config)
 {
-    Doc inputs;
-    try {
-        inputs = Doc::parse(read_file_bytes(path));
-    } catch (const Doc::exception& e) {
-        throw UserError("Could not read Monte Carlo inputs " + path.string() + ": " + e.what());
-    }
+    const Doc inputs = read_json_file(path, "Monte Carlo inputs");
     if (!inputs.is_object())
         throw UserError("Could not read Monte Carlo inputs " + path.string() + ": not a JSON object");
+    apply_risk_inputs(inputs, config);
+}
+
+void apply_risk_inputs(const Doc& inputs, AnalysisConfig& config)
+{
+    if (!inputs.is_object())
+        return;
     if (const auto it = inputs.find("activity_estimates"); it != inputs.end() && it->is_object())
         config.activity_estimates = *it;
     if (const auto it = inputs.find("correlation_groups"); it != inputs.end() && it->is_object())

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 
 #include "common/check.h"
+#include "common/errors.h"
 #include "common/numbers.h"
 #include "common/string_map.h"
 #include "risk/cpm_engine.h"
@@ -184,7 +186,11 @@ RiskStatistics compute_statistics(const Schedule& schedule, const SimulationResu
     auto date_of = [&](double offset) -> std::optional<DateTime> {
         if (!data_date)
             return std::nullopt;
-        return add_workdays(*data_date, offset, calendar);
+        try {
+            return add_workdays(*data_date, offset, calendar);
+        } catch (const std::invalid_argument& e) {
+            throw UserError(std::string("The simulated finish has no date: ") + e.what() + ".");
+        }
     };
 
     std::vector<double> sorted = finishes;

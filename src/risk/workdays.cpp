@@ -80,6 +80,8 @@ DateTime add_workdays(const DateTime& start, double n, const Calendar& calendar)
     if (!std::isfinite(n) || std::fabs(n) > MAX_OFFSET)
         throw std::invalid_argument("working-day offset out of range: " + shortest(n));
     const auto wanted = static_cast<std::int64_t>(std::nearbyint(n));
+    // Dates are written with four-digit years: a walk that leaves years 1 to 9999 has no date to give.
+    static const Date FIRST = *Date::from_ymd(1, 1, 1), LAST = *Date::from_ymd(9999, 12, 31);
     Date day = start.date();
     const std::int64_t step = wanted < 0 ? -1 : 1;
     const std::int64_t target = wanted < 0 ? -wanted : wanted;
@@ -90,6 +92,9 @@ DateTime add_workdays(const DateTime& start, double n, const Calendar& calendar)
         if (!weekly && remaining_exceptions == 0)
             throw std::invalid_argument("calendar " + calendar.clndr_id + " has no working days");
         day = day.plus_days(step);
+        if (day < FIRST || day > LAST)
+            throw std::invalid_argument(shortest(n) + " working days from " + start.date().iso() +
+                                        " fall outside the years 1 to 9999");
         if (is_workday(day, calendar)) {
             ++counted;
             if (!weekly)

@@ -22,7 +22,8 @@ bool is_workday(Date day, const Calendar& calendar);
 
 // Midnight of the day `n` working days after the date of `start` (before it for negative `n`); `n` is first
 // rounded half to even to a whole number, and 0 gives the start's own date, working day or not.
-// Throws std::invalid_argument when `n` is not finite or the calendar never reaches that many working days.
+// Throws std::invalid_argument when `n` is not finite, the calendar never reaches that many working days, or the
+// day would fall outside the years 1 to 9999.
 DateTime add_workdays(const DateTime& start, double n, const Calendar& calendar);
 
 // Signed number of working days after the earlier date up to and including the later one (dates only; the time

@@ -130,7 +130,7 @@ TEST(RiskOf, PlainRecordsReadMissingAndEmptyAsZero)
 
     const Risk plain = risk_of(RiskEntry{Doc::parse(
         R"({"id": "R2", "probability": null, "impact_min_days": "", "impact_likely_days": 3,
-            "impact_max_days": "5.5", "activity_ids": ["A", 1001]})")});
+            "impact_max_days": 5.5, "activity_ids": ["A", 1001]})")});
     EXPECT_EQ(plain.id, "R2");
     EXPECT_EQ(plain.title, "");
     EXPECT_DOUBLE_EQ(plain.probability, 0.0);
@@ -140,7 +140,37 @@ TEST(RiskOf, PlainRecordsReadMissingAndEmptyAsZero)
     EXPECT_EQ(plain.activity_ids, (std::vector<std::string>{"A", "1001"}));
 
     EXPECT_EQ(risk_of(RiskEntry{Doc("not a record")}), Risk{});
-    EXPECT_THROW(risk_of(RiskEntry{Doc::parse(R"({"probability": "likely"})")}), UserError);
+}
+
+// A value that is present but not a number fails the run: a hand-edited file must not run on a guess (true used to
+// run at 100 %, "0.3" at 30 %).
+TEST(RiskOf, PresentValuesThatAreNotNumbersAreRefusedNamingTheRisk)
+{
+    struct Case {
+        const char* record;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"id": "R1", "probability": true})",
+         "Risk register, risk R1: the value of 'probability' is not a number: true"},
+        {R"({"id": "R1", "probability": "0.3"})",
+         "Risk register, risk R1: the value of 'probability' is not a number: \"0.3\""},
+        {R"({"title": "Late steel", "impact_max_days": "5.5"})",
+         "Risk register, risk \"Late steel\": the value of 'impact_max_days' is not a number: \"5.5\""},
+        {R"({"impact_likely_days": [3]})",
+         "Risk register, a risk without id or title: the value of 'impact_likely_days' is not a number: [3]"},
+        {R"({"id": "R4", "impact_min_days": " "})",
+         "Risk register, risk R4: the value of 'impact_min_days' is not a number: \" \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        try {
+            risk_of(RiskEntry{Doc::parse(c.record)});
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
 }
 
 TEST(AnalysisResultToDict, WholeDocumentInFieldOrderWithoutCredential)

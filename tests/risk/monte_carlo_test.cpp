@@ -445,5 +445,65 @@ TEST(Simulate, RefusesWhatCannotBeSimulated)
     EXPECT_THROW(simulate(schedule, {}, config), UserError);
 }
 
+// Figures no iteration can sample or date are refused before the first draw, naming what holds them: a finite but
+// absurd one used to spin forever in the Beta sampler.
+TEST(Simulate, RefusesFiguresNoIterationCanTakeNamingTheirOwner)
+{
+    constexpr double HUGE_DAYS = 1.7e308;
+    struct Case {
+        Schedule schedule;
+        std::vector<RiskEstimate> estimates;
+        std::vector<RiskEntry> risks;
+        std::string message;
+    };
+    const Schedule plain = ScheduleBuilder().data_date(2024, 1, 1).activity("A", 4).activity("B", 2).build();
+    const Case cases[] = {
+        {plain,
+         {estimate("A", 3, 4, HUGE_DAYS)},
+         {},
+         "The pessimistic duration of activity A-A (Activity A), 1.7e+308 working days, cannot be simulated (from 0 "
+         "to 1,000,000)."},
+        {plain,
+         {estimate("A", -1, 4, 6)},
+         {},
+         "The optimistic duration of activity A-A (Activity A), -1.0 working days, cannot be simulated (from 0 to "
+         "1,000,000)."},
+        {plain,
+         {estimate("A", 3, 4, 6)},
+         {make_risk("R1", 0.5, 1, 2, HUGE_DAYS, {"A"})},
+         "Risk register, risk R1: 'impact_max_days' of 1.7e+308 working days cannot be simulated (from 0 to "
+         "1,000,000)."},
+        {plain,
+         {estimate("A", 3, 4, 6)},
+         {make_risk("R2", 0.5, -3, 2, 5, {"A"})},
+         "Risk register, risk R2: 'impact_min_days' of -3.0 working days cannot be simulated (from 0 to 1,000,000)."},
+        {plain,
+         {estimate("A", 3, 4, 6)},
+         {make_risk("", INFINITY, 1, 2, 5, {"A"})},
+         "Risk register, risk \"Risk \": the probability inf is not a usable number."},
+        {ScheduleBuilder().data_date(2024, 1, 1).activity("A", 125000000.0).build(),
+         {},
+         {},
+         "The remaining duration of activity A-A (Activity A), 125000000.0 working days, cannot be simulated (at "
+         "most 1,000,000 working days)."},
+        {ScheduleBuilder().activity("A", 1).activity("B", 1).link("A", "B", RelType::FS, -2e6).build(),
+         {},
+         {},
+         "The lag of the relationship from activity A-A (Activity A) to activity A-B (Activity B), -2000000.0 working "
+         "days, cannot be simulated (at most 1,000,000 working days)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        AnalysisConfig config = seeded(50);
+        config.risks = c.risks;
+        try {
+            simulate(c.schedule, c.estimates, config);
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
 } // namespace
 } // namespace corvalith::risk

@@ -101,6 +101,11 @@ TEST(EstimateFromOverride, MissingValuesFallBack)
         estimate_from_override(with_trade("A", "PIPING", 0.5), Doc::object({{"optimistic", 0.25}})).pessimistic, 0.5);
     EXPECT_THROW(estimate_from_override(with_trade("A", "PIPING", 3.0), Doc::parse(R"({"pessimistic": "ten"})")),
                  UserError);
+    // A negative value is refused, not folded away by the ordering of O, M and P.
+    for (const char* record : {R"({"pessimistic": -4})", R"({"optimistic": -1})", R"({"most_likely": -3})"}) {
+        SCOPED_TRACE(record);
+        EXPECT_THROW(estimate_from_override(with_trade("A", "PIPING", 3.0), Doc::parse(record)), UserError);
+    }
 }
 
 TEST(GenerateEstimates, SimulatedActivitiesOnlyWithOverridesWhereGiven)

@@ -94,6 +94,15 @@ TEST(Workdays, ACalendarThatNeverWorksFailsInsteadOfLooping)
     EXPECT_THROW(add_workdays(day(2024, 1, 1), std::nan(""), five_day()), std::invalid_argument);
 }
 
+// Dates are written with four-digit years: a walk past 9999-12-31 (or before the year 1) has no date to give.
+TEST(Workdays, NoDateLiesOutsideTheYearsOneTo9999)
+{
+    EXPECT_EQ(add_workdays(day(9999, 12, 29), 2.0, five_day()).iso(), "9999-12-31T00:00:00");
+    EXPECT_THROW(add_workdays(day(9999, 12, 29), 3.0, five_day()), std::invalid_argument);
+    EXPECT_THROW(add_workdays(day(2024, 1, 1), 2.9e6, five_day()), std::invalid_argument);
+    EXPECT_THROW(add_workdays(day(1, 1, 3), -3.0, five_day()), std::invalid_argument);
+}
+
 TEST(PrimaryCalendar, MostUsedExistingCalendarThenProjectDefaultThenFallback)
 {
     Schedule schedule = ScheduleBuilder().activity("A", 1).activity("B", 1).activity("C", 1).activity("D", 1).build();
