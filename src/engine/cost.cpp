@@ -34,18 +34,21 @@ void require_finite(double value, const Assignment& assignment, const char* colu
                         "' is not a finite number");
 }
 
-// Budgeted cost of one assignment: target_cost, else target_qty x cost_per_qty; unreadable figures count as 0.
+// Budgeted cost of one assignment: target_cost, else target_qty x cost_per_qty; unreadable figures count as 0. A
+// cost too large to add up (1e308) is refused like an infinite one.
 double assignment_cost(const Assignment& assignment)
 {
     const double cost = assignment.target_cost.value_or(0.0);
     require_finite(cost, assignment, "target_cost");
+    if (std::fabs(cost) > MAX_ASSIGNMENT_AMOUNT)
+        throw UserError("target_cost '" + std::string(assignment.row.value("target_cost")) + "' is too large");
     if (cost > 0.0)
         return cost;
     const double quantity = assignment.target_qty.value_or(0.0), rate = assignment.cost_per_qty.value_or(0.0);
     require_finite(quantity, assignment, "target_qty");
     require_finite(rate, assignment, "cost_per_qty");
     const double product = quantity * rate;
-    if (!std::isfinite(product))
+    if (!(std::fabs(product) <= MAX_ASSIGNMENT_AMOUNT))
         throw UserError("target_qty x cost_per_qty is too large");
     return product;
 }

@@ -33,26 +33,45 @@ void write_digits(char* out, int value, int width)
 
 } // namespace
 
-std::optional<Date> assignment_day(std::string_view column, std::string_view text, const std::optional<DateTime>& own,
-                                   const std::optional<DateTime>& early)
+namespace {
+
+bool blank(std::string_view text)
 {
-    if (own)
-        return own->date();
     // Spaces, tabs and line ends around nothing are an empty date; any other text, a form feed included, is not.
-    if (!trim_blanks(text, " \t\r\n").empty())
-        throw UserError(std::string(column) + " '" + std::string(text) + "' is not a date");
-    if (early)
-        return early->date();
+    return trim_blanks(text, " \t\r\n").empty();
+}
+
+Date usable_day(const DateCell& cell)
+{
+    if (!cell.value)
+        throw UserError(std::string(cell.column) + " '" + std::string(cell.text) + "' is not a date");
+    const Date day = cell.value->date();
+    if (day.year() < FIRST_CURVE_YEAR)
+        throw UserError(std::string(cell.column) + " '" + std::string(cell.text) + "' lies before " +
+                        std::to_string(FIRST_CURVE_YEAR));
+    return day;
+}
+
+} // namespace
+
+std::optional<Date> assignment_day(const DateCell& own, const DateCell& early)
+{
+    if (own.value || !blank(own.text))
+        return usable_day(own);
+    if (early.value || !blank(early.text))
+        return usable_day(early);
     return std::nullopt;
 }
 
 void spread_assignment(const Activity& activity, const Assignment& assignment, double amount,
                        std::string_view series_name, SeriesNames& names, DailySpreader& spreader)
 {
-    const auto start = assignment_day("target_start_date", assignment.target_start_text, assignment.target_start_date,
-                                      activity.early_start_date);
-    const auto finish = assignment_day("target_end_date", assignment.target_end_text, assignment.target_end_date,
-                                       activity.early_end_date);
+    const auto start =
+        assignment_day({"target_start_date", assignment.target_start_text, assignment.target_start_date},
+                       {"early_start_date", activity.row.value("early_start_date"), activity.early_start_date});
+    const auto finish =
+        assignment_day({"target_end_date", assignment.target_end_text, assignment.target_end_date},
+                       {"early_end_date", activity.row.value("early_end_date"), activity.early_end_date});
     if (!start || !finish)
         return;
     const std::int64_t span = std::max<std::int64_t>(finish->days - start->days + 1, 1);

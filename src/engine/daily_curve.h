@@ -16,11 +16,19 @@
 // over millions of days: everything here is a flat array over the day range, one step per assignment-day.
 namespace corvalith::engine {
 
-// The calendar day an assignment starts or finishes: its own date, else (when its date text is empty) the
-// activity's early date; absent when neither is there. Throws UserError naming `column` for a date text that is not
-// empty and cannot be read.
-std::optional<Date> assignment_day(std::string_view column, std::string_view text, const std::optional<DateTime>& own,
-                                   const std::optional<DateTime>& early);
+// One date of a record as the curves read it: its column, its text in the file and the value the reader made of it.
+struct DateCell {
+    std::string_view column, text;
+    std::optional<DateTime> value;
+};
+
+// The first year a curve takes a date from: an earlier one (P6's blank 1899-12-30, a year 0001) marks no day of work.
+inline constexpr int FIRST_CURVE_YEAR = 1900;
+
+// The calendar day an assignment starts or finishes: its own date, else (when its text is blank) the activity's
+// early date; absent when both are blank. Throws UserError naming the column for the date it would use when that
+// text is not blank but is no date, or is a date before FIRST_CURVE_YEAR.
+std::optional<Date> assignment_day(const DateCell& own, const DateCell& early);
 
 // Names of series (resources, resource types) in order of first appearance.
 class SeriesNames
@@ -68,6 +76,10 @@ private:
     std::vector<double> _total;
     std::vector<Series> _series;
 };
+
+// The most an assignment may spread (hours, money): a larger figure is a corrupt export, and would overflow the totals
+// it joins. A curve skips it, with a warning, as it does a figure that is not a number.
+inline constexpr double MAX_ASSIGNMENT_AMOUNT = 1e18;
 
 // Spreads `amount` of one assignment evenly over its days (assignment_day of its target start and end, so the
 // activity's early dates stand in for empty ones) under the series named `series_name`, which is only registered

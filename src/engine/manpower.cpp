@@ -85,6 +85,8 @@ double labour_hours(const Assignment& assignment)
         if (!std::isfinite(*assignment.target_qty))
             throw UserError("target_qty '" + std::string(assignment.row.value("target_qty")) +
                             "' is not a finite number");
+        if (std::fabs(*assignment.target_qty) > MAX_ASSIGNMENT_AMOUNT)
+            throw UserError("target_qty '" + std::string(assignment.row.value("target_qty")) + "' is too large");
         return *assignment.target_qty;
     }
     const std::string_view text = assignment.row.value("target_qty");

@@ -128,6 +128,27 @@ TEST(BuildCost, DatesFallBackToTheActivityAndBadRecordsAreSkippedWithWarnings)
                   "[cost] Skipped cost assignment: UserError: target_qty x cost_per_qty is too large  (item: 2)"}));
 }
 
+// A cost too large to add up is skipped like an infinite one; the totals stay numbers.
+TEST(BuildCost, OverflowingCostsAreSkippedWithWarnings)
+{
+    WarningSink warnings;
+    const auto reader = CurveXer()
+                            .task({"1", "A1", at(MONDAY), at(MONDAY)})
+                            .assign({"1", "", "RT_Mat", "", "1e308", "", at(MONDAY), at(MONDAY)})
+                            .assign({"1", "", "RT_Mat", "", "1.7e308", "", at(MONDAY), at(MONDAY)})
+                            .assign({"1", "", "RT_Mat", "2", "", "1e300", at(MONDAY), at(MONDAY)})
+                            .assign({"1", "", "RT_Mat", "", "250.5", "", at(MONDAY), at(MONDAY)})
+                            .reader();
+    const Doc result = build_cost(reader, warnings);
+    EXPECT_EQ(result["total_cost"], 250.5);
+    EXPECT_EQ(result["peak_daily"], 250.5);
+    EXPECT_EQ(warnings.all(),
+              (std::vector<std::string>{
+                  "[cost] Skipped cost assignment: UserError: target_cost '1e308' is too large  (item: A1)",
+                  "[cost] Skipped cost assignment: UserError: target_cost '1.7e308' is too large  (item: A1)",
+                  "[cost] Skipped cost assignment: UserError: target_qty x cost_per_qty is too large  (item: A1)"}));
+}
+
 TEST(BuildCost, FinishBeforeStartWidensDaysOnly)
 {
     const auto reader =

@@ -63,11 +63,51 @@ TEST(AssignmentDay, OwnDateElseActivityDateWhenEmpty)
 {
     const auto own = parse_p6_datetime("2024-03-05 08:00");
     const auto early = parse_p6_datetime("2024-02-01 08:00");
-    EXPECT_EQ(assignment_day("target_start_date", "2024-03-05 08:00", own, early), own->date());
-    EXPECT_EQ(assignment_day("target_start_date", "", std::nullopt, early), early->date());
-    EXPECT_EQ(assignment_day("target_start_date", " \t", std::nullopt, early), early->date());
-    EXPECT_EQ(assignment_day("target_start_date", "", std::nullopt, std::nullopt), std::nullopt);
-    EXPECT_THROW(assignment_day("target_start_date", "05/03/2024", std::nullopt, early), UserError);
+    const DateCell activity{"early_start_date", "2024-02-01 08:00", early};
+    const DateCell none{"early_start_date", "", std::nullopt};
+    EXPECT_EQ(assignment_day({"target_start_date", "2024-03-05 08:00", own}, activity), own->date());
+    EXPECT_EQ(assignment_day({"target_start_date", "", std::nullopt}, activity), early->date());
+    EXPECT_EQ(assignment_day({"target_start_date", " \t", std::nullopt}, activity), early->date());
+    EXPECT_EQ(assignment_day({"target_start_date", "", std::nullopt}, none), std::nullopt);
+    EXPECT_THROW(assignment_day({"target_start_date", "05/03/2024", std::nullopt}, activity), UserError);
+}
+
+// A date that cannot be used is never read as an empty one: the curve leaves the assignment out with a warning
+// naming the date, whether it is the assignment's own or the activity's that stands in for it.
+TEST(AssignmentDay, UnusableDatesAreRefusedByColumn)
+{
+    struct Case {
+        DateCell own, early;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"target_start_date", "2023-02-30 08:00", std::nullopt},
+         {},
+         "target_start_date '2023-02-30 08:00' is not a date"},
+        {{"target_start_date", "0001-01-01 00:00", parse_p6_datetime("0001-01-01 00:00")},
+         {},
+         "target_start_date '0001-01-01 00:00' lies before 1900"},
+        {{"target_end_date", "", std::nullopt},
+         {"early_end_date", "2023-02-30 17:00", std::nullopt},
+         "early_end_date '2023-02-30 17:00' is not a date"},
+        {{"target_end_date", "", std::nullopt},
+         {"early_end_date", "1899-12-30 00:00", parse_p6_datetime("1899-12-30 00:00")},
+         "early_end_date '1899-12-30 00:00' lies before 1900"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            assignment_day(c.own, c.early);
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // The activity's date is not looked at while the assignment has its own.
+    const auto own = parse_p6_datetime("2024-03-05 08:00");
+    EXPECT_EQ(
+        assignment_day({"target_start_date", "2024-03-05 08:00", own}, {"early_start_date", "junk", std::nullopt}),
+        own->date());
 }
 
 TEST(DailySpreader, SumsEachDayInTheOrderAddedAndKeepsSeriesNarrow)

@@ -205,6 +205,34 @@ TEST(BuildManpower, UnreadableAssignmentIsSkippedWithWarning)
                   "(item: 2)"}));
 }
 
+// A finite quantity too large to add up, or a date that is no day of work (the activity's included, when it stands
+// in for an empty one), leaves its assignment out with a warning; the totals stay numbers.
+TEST(BuildManpower, OverflowingQuantitiesAndUnusableDatesAreSkippedWithWarnings)
+{
+    WarningSink warnings;
+    const auto reader = CurveXer()
+                            .task({"1", "A1", at(MONDAY), at(MONDAY)})
+                            .task({"2", "A2", "2023-02-30 08:00", at(MONDAY)})
+                            .resource({"7", "Crew", "", "RT_Labor"})
+                            .assign({"1", "7", "", "1e308"})
+                            .assign({"1", "7", "", "-1e308"})
+                            .assign({"1", "7", "", "8", "", "", "0001-01-01 08:00", at(MONDAY)})
+                            .assign({"2", "7", "", "8"})
+                            .assign({"1", "7", "", "16"})
+                            .reader();
+    const Doc result = build_manpower(reader, warnings);
+    EXPECT_EQ(result["total_hours"], 16.0);
+    EXPECT_EQ(result["manpower"], Doc::array({2.0}));
+    EXPECT_EQ(warnings.all(),
+              (std::vector<std::string>{
+                  "[manpower] Skipped resource assignment: UserError: target_qty '1e308' is too large  (item: A1)",
+                  "[manpower] Skipped resource assignment: UserError: target_qty '-1e308' is too large  (item: A1)",
+                  "[manpower] Skipped resource assignment: UserError: target_start_date '0001-01-01 08:00' lies "
+                  "before 1900  (item: A1)",
+                  "[manpower] Skipped resource assignment: UserError: early_start_date '2023-02-30 08:00' is not a "
+                  "date  (item: A2)"}));
+}
+
 TEST(BuildManpower, FinishBeforeStartWidensDaysOnly)
 {
     const auto reader = CurveXer()
