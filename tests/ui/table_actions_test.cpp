@@ -30,6 +30,38 @@ TEST(CsvExport, BytesFollowTheQuotingRules)
     EXPECT_EQ(bytes, expected);
 }
 
+// A schedule's text comes from outside parties: what a spreadsheet would run as a formula is written as text, with a
+// leading apostrophe; numbers, negative ones included, and all other text keep their exact bytes.
+TEST(CsvExport, TextThatWouldRunAsAFormulaIsWrittenAsText)
+{
+    struct Case {
+        QString cell;
+        QByteArray field;
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x.example\",\"Open\")", "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"Open\"\")\""},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"+1+cmd|' /C calc'!A0", "'+1+cmd|' /C calc'!A0"},
+        {"-2+3", "'-2+3"},
+        {"-", "'-"},
+        {"\t=1+1", "'\t=1+1"},
+        {"\r=1+1", "\"'\r=1+1\""},
+        {"-12.5", "-12.5"},
+        {"-1,234.50", "\"-1,234.50\""},
+        {"+3", "+3"},
+        {"-0.5%", "-0.5%"},
+        {"-1e-07", "-1e-07"},
+        {"-.5", "-.5"},
+        {"Pour = cure", "Pour = cure"},
+        {"A-100", "A-100"},
+        {" =x", " =x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell.toStdString());
+        EXPECT_EQ(csv_bytes({"Name"}, {{c.cell}}), QByteArray("\xEF\xBB\xBFName\r\n") + c.field + "\r\n");
+    }
+}
+
 namespace {
 
 // Three activity rows, one without a header on its third column, one cell missing.

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <filesystem>
 
@@ -28,8 +29,31 @@ bool first_column_is_activity(const QTableWidget& table)
     return header && header->text().contains("Activity");
 }
 
-QByteArray csv_field(const QString& field)
+// A number as the tables show one: a sign, digits (thousands grouped by commas or not), decimals, an exponent, a
+// percent sign. A spreadsheet reads it as the number it is.
+bool is_number_text(const QString& text)
 {
+    static const QRegularExpression NUMBER(
+        QStringLiteral(R"(^[+-]?(([0-9]{1,3}(,[0-9]{3})+|[0-9]+)(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?%?\z)"));
+    return NUMBER.match(text).hasMatch();
+}
+
+// Schedules come from outside parties: a name such as "=HYPERLINK(...)" or "@SUM(...)" would run as a formula once
+// the file is opened in a spreadsheet. Text that starts like a formula, and is not a number, gets a leading
+// apostrophe, which spreadsheets read as "this is text".
+QString defused(const QString& field)
+{
+    if (field.isEmpty())
+        return field;
+    const QChar first = field.front();
+    const bool formula_like =
+        first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
+    return formula_like && !is_number_text(field) ? QLatin1Char('\'') + field : field;
+}
+
+QByteArray csv_field(const QString& text)
+{
+    const QString field = defused(text);
     const bool quote = field.contains(',') || field.contains('"') || field.contains('\r') || field.contains('\n');
     if (!quote)
         return field.toUtf8();

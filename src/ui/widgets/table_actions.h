@@ -33,7 +33,9 @@ std::optional<QString> export_table_to_csv(QTableWidget* table, QWidget* parent,
                                            const QString& default_name = "table_export.csv");
 
 // CSV file bytes: UTF-8 with a byte-order mark, commas, CR LF after every line; a field is quoted only when it holds
-// a comma, a double quote, CR or LF (quotes doubled inside); a line whose only field is empty reads "".
+// a comma, a double quote, CR or LF (quotes doubled inside); a line whose only field is empty reads "". A field that
+// starts with =, +, -, @, a tab or a carriage return and is not a number gets a leading apostrophe, so that no
+// spreadsheet runs it as a formula; every other field keeps its exact text.
 QByteArray csv_bytes(const QStringList& header, const QList<QStringList>& rows);
 
 // The header texts ("col{n}" for a column without one) and the rows that are not hidden, in the table's current
