@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -240,6 +241,31 @@ TEST_F(MainWindowTest, TabsFitAndTheDrillDownSplitIsRemembered)
     ASSERT_TRUE(split.is_array()) << split.dump();
     ASSERT_EQ(split.size(), 2u);
     EXPECT_LT(split[0].get<int>(), split[1].get<int>());
+}
+
+// A file that holds several projects offers them; choosing one analyses it alone, and the choice stays on offer.
+TEST_F(MainWindowTest, AMultiProjectFileOffersItsProjects)
+{
+    SKIP_WITHOUT_REAL_FIXTURES();
+    MainWindow window;
+    ASSERT_TRUE(run_and_wait(window, FIXTURES + "/xerviewer-hotel-project.xer"));
+    QComboBox* choice = window.project_choice();
+    ASSERT_FALSE(choice->isHidden());
+    ASSERT_GE(choice->count(), 3); // all projects, then each project with activities
+    EXPECT_EQ(choice->itemText(0), "All projects  (4,236 activities)");
+    const int largest = choice->findData("HBTF-2");
+    ASSERT_GT(largest, 0);
+    EXPECT_EQ(window.results()["dcma"]["project_name"], "HBTF-2"); // named after the project owning the most
+
+    QSignalSpy settled(&window, &MainWindow::analysis_settled);
+    emit choice->activated(largest);
+    ASSERT_TRUE(settled.wait(60000));
+    EXPECT_EQ(window.results()["dcma"]["activity_count"], 4217);
+    EXPECT_EQ(window.session()->results_project(), "HBTF-2");
+    EXPECT_EQ(choice->currentIndex(), largest);
+
+    ASSERT_TRUE(run_and_wait(window, SAMPLE)); // a one-project file offers nothing
+    EXPECT_TRUE(choice->isHidden());
 }
 
 TEST_F(MainWindowTest, DropRules)

@@ -133,13 +133,16 @@ void Session::cancel()
 
 // ---------------------------------------------------------------------------------------------------- current
 
-void Session::analyse(const QString& path)
+void Session::analyse(const QString& path, const QString& project)
 {
     const Run run = _start(_current);
     _lookahead.token.cancel(); // a window of the previous schedule is of no use any more
     _lookahead.id = 0;
-    auto job = [path, settings = _settings, days = _lookahead_days, token = run.token] {
-        engine::AnalysisRun analysed = engine::run_analysis(path.toStdString(), settings, {}, token);
+    engine::ReadOptions options;
+    if (!project.isEmpty())
+        options.project = project.toStdString();
+    auto job = [path, settings = _settings, days = _lookahead_days, token = run.token, options] {
+        engine::AnalysisRun analysed = engine::run_analysis(path.toStdString(), settings, {}, token, options);
         AnalysisOutcome outcome;
         outcome.full = shared(std::move(analysed.bundle));
         outcome.reader = std::make_shared<const engine::ScheduleReader>(std::move(analysed.reader));
@@ -152,7 +155,7 @@ void Session::analyse(const QString& path)
         token.checkpoint();
         return outcome;
     };
-    run_on_pool(_mailbox, std::move(job), [this, path, id = run.id](Outcome<AnalysisOutcome> outcome) {
+    run_on_pool(_mailbox, std::move(job), [this, path, project, id = run.id](Outcome<AnalysisOutcome> outcome) {
         if (outcome.cancelled || id != _current.id) {
             emit analysis_cancelled(path);
             return;
@@ -165,6 +168,7 @@ void Session::analyse(const QString& path)
         release_elsewhere(std::exchange(_full_results, std::move(done.full)));
         release_elsewhere(std::exchange(_reader, std::move(done.reader)));
         _results_path = path;
+        _results_project = project;
         _show(done.shown);
         emit analysis_ready(_results);
         if (!done.lookahead_error.isEmpty())

@@ -35,8 +35,9 @@ public:
     void set_settings(Doc settings);
     const Doc& settings() const { return _settings; }
 
-    // Analyses `path` as the current schedule; any current run still going is cancelled.
-    void analyse(const QString& path);
+    // Analyses `path` as the current schedule; any current run still going is cancelled. `project` (a
+    // proj_short_name) restricts the run to that project of a multi-project file; empty: every activity.
+    void analyse(const QString& path, const QString& project = {});
     // Shows the whole schedule (0) or its next `days` calendar days; recomputed off-thread when a schedule is loaded.
     void set_lookahead(int days);
     // Analyses `path` as the baseline; the comparison follows when both sides are loaded.
@@ -50,6 +51,8 @@ public:
     const SharedDoc& full_results() const { return _full_results; } // the whole schedule
     const Reader& reader() const { return _reader; }
     const QString& results_path() const { return _results_path; }
+    // The project the shown results are restricted to; empty for the whole file.
+    const QString& results_project() const { return _results_project; }
     const SharedDoc& baseline_results() const { return _baseline; }
     const QString& baseline_path() const { return _baseline_path; }
     const SharedDoc& comparison() const { return _comparison; }
@@ -92,6 +95,7 @@ private:
     SharedDoc _results, _full_results;
     Reader _reader;
     QString _results_path;
+    QString _results_project;
     int _lookahead_days = 0;
     SharedDoc _baseline;
     QString _baseline_path;

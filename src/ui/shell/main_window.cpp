@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -23,6 +25,7 @@
 
 #include "common/numbers.h"
 #include "config/settings.h"
+#include "engine/parser.h"
 #include "ui/session/session.h"
 #include "ui/shell/welcome.h"
 #include "ui/views/dashboard_view.h"
@@ -61,6 +64,22 @@ bool is_xer_path(const QString& path)
 {
     return path.endsWith(QStringLiteral(".xer"), Qt::CaseInsensitive);
 }
+
+// A drop-down list in the theme's colours: the style sheet draws its box, this draws its arrow.
+class ChoiceBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setPen(QColor(colors().TEXT_SECONDARY));
+        painter.drawText(rect().adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("▾"));
+    }
+};
 
 const Doc& shown(const SharedDoc& document)
 {
@@ -265,6 +284,19 @@ QWidget* MainWindow::_build_action_bar()
     _file_label = new QLabel(QStringLiteral("No file loaded"), bar);
     _file_label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(c.TEXT_SECONDARY));
     row->addWidget(_file_label);
+    // A file that holds several projects with activities offers them here; choosing one analyses it alone.
+    _project_box = new ChoiceBox(bar);
+    _project_box->setObjectName(QStringLiteral("projectChoice"));
+    _project_box->setToolTip(QStringLiteral("This file holds several projects: analyse all of them or one alone"));
+    _project_box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    _project_box->hide();
+    connect(_project_box, &QComboBox::activated, this, [this](int index) {
+        const QString project = _project_box->itemData(index).toString();
+        if (project != _session->results_project())
+            open_schedule(_xer_path, project);
+    });
+    row->addSpacing(12);
+    row->addWidget(_project_box);
     row->addStretch(1);
     const auto button = [&](const QString& text, const QString& object_name) {
         auto* b = new QPushButton(text, bar);
@@ -643,17 +675,46 @@ void MainWindow::_load_views(DocumentKind kind, const SharedDoc& document)
     }
 }
 
-void MainWindow::open_schedule(const QString& path)
+void MainWindow::open_schedule(const QString& path, const QString& project)
 {
     // The shown schedule stays current (label, exports, views) until the new one has been analysed.
     _set_status(QStringLiteral("Analyzing %1…").arg(file_name(path)));
-    _session->analyse(path);
+    _session->analyse(path, project);
+}
+
+void MainWindow::_update_project_choice()
+{
+    std::vector<std::pair<QString, std::size_t>> projects;
+    if (const Session::Reader& reader = _session->reader())
+        for (const engine::ProjectListing& listing : reader->file_projects())
+            if (listing.activity_count > 0)
+                projects.emplace_back(QString::fromStdString(listing.proj_short_name), listing.activity_count);
+    // A restricted run still offers the file's other projects: the listing is the file's, not the run's.
+    const QSignalBlocker quiet(_project_box);
+    _project_box->clear();
+    if (projects.size() < 2) {
+        _project_box->hide();
+        return;
+    }
+    std::size_t total = 0;
+    for (const auto& [name, count] : projects)
+        total += count;
+    _project_box->addItem(QStringLiteral("All projects  (%1 activities)")
+                              .arg(QString::fromStdString(thousands(static_cast<std::int64_t>(total)))),
+                          QString());
+    for (const auto& [name, count] : projects)
+        _project_box->addItem(QStringLiteral("%1  (%2 activities)")
+                                  .arg(name, QString::fromStdString(thousands(static_cast<std::int64_t>(count)))),
+                              name);
+    _project_box->setCurrentIndex(std::max(0, _project_box->findData(_session->results_project())));
+    _project_box->show();
 }
 
 void MainWindow::_on_analysis_ready(const SharedDoc& results)
 {
     _xer_path = _session->results_path();
     _file_label->setText(QStringLiteral("  ") + file_name(_xer_path));
+    _update_project_choice();
     _load_views(DocumentKind::ANALYSIS, results);
     _stats_bar->load(member(*results, "stats"));
     _pages->setCurrentIndex(1);

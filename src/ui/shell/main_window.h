@@ -11,6 +11,7 @@
 #include "ui/views/result_view.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -36,8 +37,9 @@ public:
     explicit MainWindow(const QString& theme = {});
     ~MainWindow() override;
 
-    // Makes `path` the current schedule and starts its analysis; the result replaces what the views show.
-    void open_schedule(const QString& path);
+    // Starts the analysis of `path` (of its project `project` alone when given); once done it is the current
+    // schedule and its results replace what the views show. A failed run leaves the shown schedule as it was.
+    void open_schedule(const QString& path, const QString& project = {});
 
     // Drag and drop: a drag is welcome when one of its URLs is a local ".xer" path (any letter case). A drop runs the
     // first existing schedule and loads the second as the baseline; further files are ignored. False when nothing
@@ -76,6 +78,8 @@ public:
     NearCriticalTile* near_critical_tile() const;
     StatsBar* stats_bar() const { return _stats_bar; }
     QLabel* file_label() const { return _file_label; }
+    // The choice of project for a file that holds several with activities; hidden otherwise.
+    QComboBox* project_choice() const { return _project_box; }
     QMenu* recent_menu() const { return _recent_menu; }
     // Menu actions by key: "open", "clear_baseline", "export_pdf", "export_excel", "slack", "email",
     // "print_preview", "find_activity", "lookahead_0", "lookahead_30", "lookahead_60", "lookahead_90",
@@ -114,6 +118,7 @@ private:
     void _load_views(DocumentKind kind, const SharedDoc& document);
     void _on_analysis_ready(const SharedDoc& results);
     void _on_analysis_failed(const QString& message);
+    void _update_project_choice();
     void _on_lookahead_ready(const SharedDoc& results);
     void _show_record(const Doc& record);
     void _open_baseline();
@@ -129,6 +134,7 @@ private:
     QTabWidget* _tabs = nullptr;
     QLabel* _file_label = nullptr;
     QLabel* _status_label = nullptr;
+    QComboBox* _project_box = nullptr;
     StatsBar* _stats_bar = nullptr;
     std::vector<ResultView*> _views;
 };
