@@ -53,14 +53,18 @@ Doc read_settings_file(const std::filesystem::path& path)
     return settings;
 }
 
-Doc cli_settings(const Arguments& arguments)
+Doc cli_settings(const Arguments& arguments, std::ostream& err)
 {
     if (const std::string* path = arguments.option("--settings"))
         return read_settings_file(*path);
-    return config::load_settings();
+    std::string problem;
+    Doc settings = config::load_settings(&problem);
+    if (!problem.empty())
+        err << "corvalith-cli: warning: " << problem << "; the default settings are used\n";
+    return settings;
 }
 
-int command_analyze(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers& leftovers)
+int command_analyze(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
 {
     const Arguments arguments = parse_arguments(args, {"--settings", "--now", "--lookahead", "--project"}, {});
     if (arguments.positional.size() != 1)
@@ -78,7 +82,7 @@ int command_analyze(const std::vector<std::string>& args, std::ostream& out, std
             throw ArgumentError{"--lookahead takes a number of days from 0 to 36500, not \"" + *text + "\""};
         lookahead_days = static_cast<int>(days);
     }
-    const Doc settings = cli_settings(arguments);
+    const Doc settings = cli_settings(arguments, err);
     const xer::ReadOptions options = read_options(arguments);
 
     const FixedNow fixed_now(now);

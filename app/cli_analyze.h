@@ -16,8 +16,9 @@ Doc read_settings_file(const std::filesystem::path& path);
 struct Arguments;
 class Leftovers;
 
-// The settings a command runs with: the file named by --settings, else the user's settings (defaults merged in).
-Doc cli_settings(const Arguments& arguments);
+// The settings a command runs with: the file named by --settings, else the user's settings (defaults merged in). A
+// settings file of the user's that cannot be read is left as it is, and `err` is told that the defaults stand in.
+Doc cli_settings(const Arguments& arguments, std::ostream& err);
 
 // corvalith-cli analyze FILE [--settings F] [--lookahead DAYS] [--project SHORT_NAME]: prints the analysis bundle;
 // with a window of DAYS calendar days the window's assessment, statistics and manpower replace the whole schedule's;

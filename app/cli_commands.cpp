@@ -35,7 +35,7 @@ constexpr const char* USAGE =
     "                       one summary row per schedule, worst DCMA score first, with totals and the files that\n"
     "                       failed; a folder stands for its .xer files\n"
     "  risk FILE [--iterations N] [--seed S] [--level low|medium|high] [--inputs F] [--threads T] [--with-offsets]\n"
-    "                       Monte Carlo schedule risk analysis\n"
+    "                       Monte Carlo schedule risk analysis; N from 1 to 100,000 (default 10,000)\n"
     "  compare BASE CURRENT [--settings F]\n"
     "                       how the current schedule moved against the baseline, check by check\n"
     "  trend FILE... [--baseline-index N] [--settings F]\n"

@@ -13,12 +13,12 @@
 
 namespace corvalith::cli {
 
-int command_compare(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers& leftovers)
+int command_compare(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
 {
     const Arguments arguments = parse_arguments(args, {"--settings", "--project"}, {});
     if (arguments.positional.size() != 2)
         throw ArgumentError{"compare takes a BASE and a CURRENT file"};
-    const Doc settings = cli_settings(arguments);
+    const Doc settings = cli_settings(arguments, err);
     const xer::ReadOptions options = read_options(arguments);
     Doc baseline = engine::run_analysis(arguments.positional[0], settings, {}, {}, options).bundle;
     Doc current = engine::run_analysis(arguments.positional[1], settings, {}, {}, options).bundle;
@@ -30,7 +30,7 @@ int command_compare(const std::vector<std::string>& args, std::ostream& out, std
     return EXIT_OK;
 }
 
-int command_trend(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers& leftovers)
+int command_trend(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
 {
     const Arguments arguments = parse_arguments(args, {"--settings", "--baseline-index", "--project"}, {});
     if (arguments.positional.empty())
@@ -43,7 +43,7 @@ int command_trend(const std::vector<std::string>& args, std::ostream& out, std::
         // Any negative index means consecutive deltas; a large one is clamped to the last revision anyway.
         baseline_index = index < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(index, INT_MAX));
     }
-    const Doc settings = cli_settings(arguments);
+    const Doc settings = cli_settings(arguments, err);
     const xer::ReadOptions options = read_options(arguments);
     std::vector<Doc> analyses;
     analyses.reserve(arguments.positional.size());

@@ -58,7 +58,7 @@ int command_portfolio(const std::vector<std::string>& args, std::ostream& out, s
     const Arguments arguments = parse_arguments(args, {"--settings", "--project"}, {});
     if (arguments.positional.empty())
         throw ArgumentError{"portfolio takes one or more FILEs or a folder"};
-    const Doc settings = cli_settings(arguments);
+    const Doc settings = cli_settings(arguments, err);
     const xer::ReadOptions options = read_options(arguments);
     const std::vector<std::filesystem::path> paths = portfolio_paths(arguments.positional);
     if (paths.empty())

@@ -214,11 +214,10 @@ std::shared_ptr<const xer::XerTables> read_tables(const std::filesystem::path& p
     return tables;
 }
 
+// "XER file not found: {path}", or what else keeps the path from being read (a folder, a device, a pipe).
 void require_existing_file(const std::filesystem::path& path)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw UserError("XER file not found: " + path.string());
+    require_regular_file(path, "XER file");
 }
 
 } // namespace

@@ -138,7 +138,8 @@ private:
 class WarningSink;
 
 // Loads one XER file, the whole of it or the project `options` names. Throws UserError "XER file not found: {path}"
-// when the path is not an existing file. A file that cannot be read or is no XER export (neither an ERMHDR header
+// when the path does not exist, and "XER file {path} is a folder, not a file" (a device, a pipe) when it is no
+// regular file. A file that cannot be read or is no XER export (neither an ERMHDR header
 // line nor a TASK or PROJECT table) adds a "parser" warning to `warnings` and the failure reaches the caller; a
 // project name the file does not hold throws UserError listing its projects. "parser" warnings also tell of tables
 // given twice, a missing "%E" end line, a file of several projects ("File holds N projects; analysed as {name}")

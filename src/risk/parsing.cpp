@@ -67,9 +67,8 @@ Schedule parse_schedule_data(std::string data, std::string_view filename, const 
 
 Schedule parse_schedule(const std::filesystem::path& path, std::string_view filename, const xer::ReadOptions& options)
 {
+    require_regular_file(path, "Schedule file"); // not found, or what else it is: a folder, a device, a pipe
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        throw UserError("Schedule file not found: " + path.string());
     // Room for the few bytes that grow when a Windows-1252 export is re-encoded as UTF-8, so the text is never
     // held twice.
     const auto size = std::filesystem::file_size(path, error);

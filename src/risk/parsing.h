@@ -19,8 +19,9 @@ enum class ScheduleFormat { XER, XML };
 std::optional<ScheduleFormat> detect_format(std::string_view data, std::string_view filename = {});
 
 // Reads and builds the schedule of a file. `filename` (the file's own name when empty) is used only to detect the
-// format. Throws UserError when the file is missing or unreadable, its format cannot be told or an XER file is no
-// export. `options` may choose one project of an XER file (a P6 XML file with a choice throws UserError).
+// format. Throws UserError when the file is missing, no regular file (the message says what it is) or unreadable, its
+// format cannot be told or an XER file is no export. `options` may choose one project of an XER file (a P6 XML file
+// with a choice throws UserError).
 Schedule parse_schedule(const std::filesystem::path& path, std::string_view filename = {},
                         const xer::ReadOptions& options = {});
 

@@ -180,6 +180,12 @@ TEST_F(BadInput, EachEndsInAClearErrorNamingWhatIsWrong)
         {{"analyze", SAMPLE, "--settings", deep_settings}, 1, "arrays and objects nested deeper than 100 levels"},
         {{"snapshots", "../", "--clear"}, 1, "The project name \"../\" has no letters or digits"},
         {{"snapshots", "***"}, 1, "The project name \"***\" has no letters or digits"},
+        {{"analyze", folder().string()}, 1, "XER file " + folder().string() + " is a folder, not a file"},
+        {{"tables", "/dev/zero"}, 1, "XER file /dev/zero is a device, not a file"},
+        {{"risk", "/dev/zero", "--iterations", "20"}, 1, "Schedule file /dev/zero is a device, not a file"},
+        {{"analyze", (folder() / "missing.xer").string()},
+         1,
+         "XER file not found: " + (folder() / "missing.xer").string()},
         {{"notes", folder().string()}, 1, "File " + folder().string() + " is a folder, not a file"},
         {{"notes", "/dev/null", "--set", "A1", "x"}, 1, "File /dev/null is a device, not a file"},
     };
@@ -193,6 +199,24 @@ TEST_F(BadInput, EachEndsInAClearErrorNamingWhatIsWrong)
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
         EXPECT_TRUE(outcome.out.empty());
     }
+}
+
+// A settings.json of the user's that cannot be read leaves the run on the defaults, says so, and stays as it is.
+TEST_F(BadInput, AnUnreadableSettingsFileIsReportedAndLeftAsItIs)
+{
+    const fs::path settings = folder() / "config" / "Corvalith" / "settings.json";
+    fs::create_directories(settings.parent_path());
+    const std::string broken = "{\"dcma\": {\"logic_pct\": 0.1,}}";
+    std::ofstream(settings, std::ios::binary) << broken;
+    const Outcome outcome = run({"analyze", SAMPLE});
+    fs::remove(settings);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, run({"analyze", SAMPLE}).out);
+    EXPECT_EQ(
+        outcome.err.rfind("corvalith-cli: warning: Could not read the settings file " + settings.string() + ": ", 0),
+        0u)
+        << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("; the default settings are used\n")) << outcome.err;
 }
 
 // A project whose safe name collides with another's never reaches the other's snapshots; an age beyond the clock's

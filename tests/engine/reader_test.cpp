@@ -277,12 +277,17 @@ TEST(ParseXer, MissingPathsAndUnreadableContent)
 {
     WarningSink warnings;
     const auto folder = std::filesystem::temp_directory_path();
-    for (const std::string& path : {std::string("/no/such/file.xer"), folder.string()}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/no/such/file.xer", "XER file not found: /no/such/file.xer"},
+        {folder.string(), "XER file " + folder.string() + " is a folder, not a file"},
+        {"/dev/zero", "XER file /dev/zero is a device, not a file"},
+    };
+    for (const auto& [path, message] : cases) {
         try {
             parse_xer(path, warnings);
             FAIL() << "expected a failure for " << path;
         } catch (const UserError& e) {
-            EXPECT_EQ(std::string(e.what()), "XER file not found: " + path);
+            EXPECT_EQ(std::string(e.what()), message);
         }
     }
     EXPECT_EQ(warnings.count(), 0u); // a missing file adds no warning
