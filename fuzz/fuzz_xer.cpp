@@ -10,6 +10,8 @@
 #include "xer/decoding.h"
 #include "xer/tables.h"
 
+#include "fuzz_touch.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace corvalith;
@@ -22,16 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (std::size_t i = 0; i < row.size(); ++i) {
                     total += row.at(i).size() + row.column(i).size();
                     total += xer::date_cell(row.at(i)).has_value();
-                    total += static_cast<std::size_t>(xer::number_cell(row.at(i)) > 0);
+                    total += touch(xer::number_cell(row.at(i)));
                 }
     }
     const auto reader = engine::ScheduleReader::from_text(std::move(text));
     const engine::CalendarMap calendars(reader);
     for (const auto& activity : reader.activities()) {
-        total += static_cast<std::size_t>(calendars.to_days(activity.total_float_hr_cnt, activity));
+        total += touch(calendars.to_days(activity.total_float_hr_cnt, activity));
         total += reader.assignments(activity.task_id).size();
     }
-    total += static_cast<std::size_t>(calendars.modal_hpd());
+    total += touch(calendars.modal_hpd());
     total += engine::get_project_summary(reader).size();
     return total == static_cast<std::size_t>(-1) ? 1 : 0;
 }
