@@ -183,5 +183,18 @@ TEST(Analyze, EveryRealScheduleRunsTenThousandIterations)
     EXPECT_GE(files, 10);
 }
 
+// A finish that no four-digit year can name fails the run with a message instead of printing a five-digit year.
+TEST(Analyze, AFinishBeyondTheYear9999FailsInsteadOfPrintingIt)
+{
+    Schedule schedule = ScheduleBuilder().data_date(9999, 6, 1).activity("A", 400).build();
+    try {
+        analyze(schedule, seeded(20));
+        FAIL() << "expected a failure";
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("The simulated finish has no date: ", 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find("fall outside the years 1 to 9999"), std::string::npos) << e.what();
+    }
+}
+
 } // namespace
 } // namespace corvalith::risk
