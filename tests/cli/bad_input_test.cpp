@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "cli_run.h"
 #include "common/doc.h"
 #include "common/files.h"
 #include "config/snapshots.h"
@@ -27,17 +28,8 @@ namespace {
 
 const std::string SAMPLE = CORVALITH_SOURCE_DIR "/examples/sample-project.xer";
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome run(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = cli::run(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using Outcome = CliOutcome;
+constexpr auto run = run_cli;
 
 // The sample with one TASK cell replaced: the row of `task_code`, the column `column`.
 std::string sample_with(const std::string& task_code, const std::string& column, const std::string& value)
@@ -104,8 +96,9 @@ protected:
     static std::string fifo(const std::string& name)
     {
         const fs::path path = folder() / name;
-        if (!fs::exists(fs::symlink_status(path)))
+        if (!fs::exists(fs::symlink_status(path))) {
             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
         return path.string();
     }
 };
@@ -228,9 +221,9 @@ TEST_F(BadInput, SnapshotsOfOneProjectAreNeverTakenForAnothers)
     bundle["dcma"]["data_date"] = "2026-04-01";
     ASSERT_TRUE(config::save_snapshot(bundle).has_value());
 
-    for (const std::vector<std::string> args : {std::vector<std::string>{"snapshots", "a/b", "--clear"},
-                                                {"snapshots", "a/b", "--prune", "0", "1"},
-                                                {"snapshots", "a/b"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"snapshots", "a/b", "--clear"},
+                                                 {"snapshots", "a/b", "--prune", "0", "1"},
+                                                 {"snapshots", "a/b"}}) {
         SCOPED_TRACE(args.back());
         const Outcome outcome = run(args);
         EXPECT_EQ(outcome.status, 1);

@@ -15,6 +15,7 @@
 #include "../doc_keys.h"
 #include "../real_fixtures.h"
 #include "cli_commands.h"
+#include "cli_run.h"
 #include "common/doc.h"
 #include "config/snapshots.h"
 #include "test_paths.h"
@@ -27,18 +28,8 @@ namespace {
 const std::string SAMPLE = CORVALITH_SOURCE_DIR "/examples/sample-project.xer";
 const std::string FIXTURES = real_fixtures_dir().string();
 
-struct Outcome {
-    int status;
-    std::string out, err;
-    Doc doc() const { return Doc::parse(out); }
-};
-
-Outcome run(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = cli::run(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using Outcome = CliOutcome;
+constexpr auto run = run_cli;
 
 // The commands read the user's settings and write snapshots there: a throw-away folder per test program.
 class Cli : public ::testing::Test

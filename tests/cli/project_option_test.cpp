@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "cli_run.h"
 #include "common/doc.h"
 
 using namespace corvalith;
@@ -18,18 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-    Doc doc() const { return Doc::parse(out); }
-};
-
-Outcome run(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = cli::run(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using Outcome = CliOutcome;
+constexpr auto run = run_cli;
 
 // STUB (first in the file, one activity, an older data date) links into MAIN (three activities); EMPTY has none.
 const char* const THREE_PROJECTS =
