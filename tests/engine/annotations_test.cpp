@@ -111,8 +111,9 @@ TEST_F(ActivityNotes, UnreadableFilesReadAsNoNotes)
         EXPECT_EQ(dump_json(set_note(schedule, "A100", "fresh"), -1), R"({"A100": "fresh"})");
         EXPECT_EQ(sidecar(), "{\n  \"A100\": \"fresh\"\n}");
         // Nothing is lost: the file that could not be read is kept beside the new one, byte for byte.
-        if (!text.empty())
+        if (!text.empty()) {
             EXPECT_EQ(read_file_bytes(notes_path(schedule).string() + ".unreadable"), text);
+        }
     }
 
     write_sidecar(R"({"A100": 5, "B200": 2.5, "C300": null, "D400": true})");
