@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/numbers.h"
+#include "common/text.h"
 
 namespace corvalith {
 namespace {
@@ -122,47 +123,6 @@ template <typename Sink> void write_hex_escape(Sink& out, unsigned code)
                           DIGITS[(code >> 4) & 0xF],
                           DIGITS[code & 0xF]};
     out.write(text, sizeof text);
-}
-
-// Decodes one UTF-8 sequence at text[i]; returns false (and a length of 1) for a malformed one.
-bool next_code_point(std::string_view text, std::size_t i, unsigned& code, std::size_t& length)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned c = byte(i);
-    length = 1;
-    if (c < 0x80) {
-        code = c;
-        return true;
-    }
-    std::size_t need = 0;
-    unsigned min = 0;
-    if ((c & 0xE0) == 0xC0) {
-        need = 1;
-        code = c & 0x1F;
-        min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        need = 2;
-        code = c & 0x0F;
-        min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        need = 3;
-        code = c & 0x07;
-        min = 0x10000;
-    } else {
-        return false;
-    }
-    if (i + need >= text.size())
-        return false;
-    for (std::size_t k = 1; k <= need; ++k) {
-        const unsigned cc = byte(i + k);
-        if ((cc & 0xC0) != 0x80)
-            return false;
-        code = (code << 6) | (cc & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return false;
-    length = need + 1;
-    return true;
 }
 
 // A line break and the indentation of the next line, in one piece up to 64 blanks.

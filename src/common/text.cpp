@@ -40,43 +40,53 @@ std::string_view trim_unicode_blanks(std::string_view text)
     return text;
 }
 
+bool next_code_point(std::string_view text, std::size_t i, unsigned& code, std::size_t& length)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned c = byte(i);
+    length = 1;
+    if (c < 0x80) {
+        code = c;
+        return true;
+    }
+    std::size_t need = 0;
+    unsigned min = 0;
+    if ((c & 0xE0) == 0xC0) {
+        need = 1;
+        code = c & 0x1F;
+        min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        need = 2;
+        code = c & 0x0F;
+        min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        need = 3;
+        code = c & 0x07;
+        min = 0x10000;
+    } else {
+        return false;
+    }
+    if (i + need >= text.size())
+        return false;
+    for (std::size_t k = 1; k <= need; ++k) {
+        const unsigned cc = byte(i + k);
+        if ((cc & 0xC0) != 0x80)
+            return false;
+        code = (code << 6) | (cc & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return false;
+    length = need + 1;
+    return true;
+}
+
 bool is_valid_utf8(std::string_view text)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned lead = byte(i);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        unsigned code = 0, least = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            code = lead & 0x1F;
-            least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            code = lead & 0x0F;
-            least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            code = lead & 0x07;
-            least = 0x10000;
-        } else {
+    unsigned code = 0;
+    std::size_t length = 1;
+    for (std::size_t i = 0; i < text.size(); i += length)
+        if (!next_code_point(text, i, code, length))
             return false;
-        }
-        if (text.size() - i <= extra)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (byte(i + k) & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
     return true;
 }
 

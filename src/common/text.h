@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // Trimming rules shared by every layer.
@@ -14,6 +15,10 @@ std::string_view trim_blanks(std::string_view text, std::string_view blanks = AS
 // `text` without leading and trailing blanks in the Unicode sense (the ASCII blanks, the information separators
 // 0x1C-0x1F, NEL, no-break, ideographic and the other Unicode spaces, line and paragraph separators), read as UTF-8.
 std::string_view trim_unicode_blanks(std::string_view text);
+
+// Decodes the UTF-8 sequence at text[i] into `code` and its `length` in bytes; false (and a length of 1) for a
+// malformed one: a stray or overlong byte, a cut sequence, a surrogate, anything above U+10FFFF.
+bool next_code_point(std::string_view text, std::size_t i, unsigned& code, std::size_t& length);
 
 // Whether `text` is well-formed UTF-8 (no stray or overlong bytes, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);

@@ -1,5 +1,8 @@
 #include "config/settings.h"
 
+#include <QChar>
+#include <QString>
+
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -253,6 +256,21 @@ Doc without_credentials(const Doc& settings)
         }
     }
     return copy;
+}
+
+// Letters and digits of any script, blanks, "_" and "-"; leading and trailing blanks removed.
+std::string clean_name(const std::string& name)
+{
+    QString clean;
+    for (const char32_t c : QString::fromStdString(name).toUcs4()) {
+        if (QChar::isLetterOrNumber(c) || c == U' ' || c == U'_' || c == U'-')
+            clean += QString::fromUcs4(&c, 1);
+    }
+    while (clean.startsWith(QLatin1Char(' ')))
+        clean.remove(0, 1);
+    while (clean.endsWith(QLatin1Char(' ')))
+        clean.chop(1);
+    return clean.toStdString();
 }
 
 } // namespace detail

@@ -17,6 +17,10 @@ std::filesystem::path path_of(const std::string& text);
 // `folder` after creating it with its parents; throws UserError when it cannot be made.
 std::filesystem::path created(const std::filesystem::path& folder);
 
+// The letters and digits of any script, blanks, "_" and "-" of a name, without leading or trailing blanks: what
+// a profile's file name or a project's snapshot folder keeps of it.
+std::string clean_name(const std::string& name);
+
 // Check number as text ("1" to "14") to weight.
 Doc weights_of(const std::array<double, 14>& values);
 

@@ -24,21 +24,6 @@ bool is_blank(const std::string& name)
     return QString::fromStdString(name).trimmed().isEmpty();
 }
 
-// Letters and digits of any script, blanks, "_" and "-"; leading and trailing blanks removed.
-std::string clean_name(const std::string& name)
-{
-    QString clean;
-    for (const char32_t c : QString::fromStdString(name).toUcs4()) {
-        if (QChar::isLetterOrNumber(c) || c == U' ' || c == U'_' || c == U'-')
-            clean += QString::fromUcs4(&c, 1);
-    }
-    while (clean.startsWith(QLatin1Char(' ')))
-        clean.remove(0, 1);
-    while (clean.endsWith(QLatin1Char(' ')))
-        clean.chop(1);
-    return clean.toStdString();
-}
-
 // A name used as given must still stay inside its folder: one with a separator, or "." / "..", names no profile.
 bool is_plain_name(const std::string& name)
 {

@@ -143,17 +143,7 @@ bool remove_file(const fs::path& file)
 // The characters of the name that a folder name keeps (see safe_project_name); empty when none is left.
 QString kept_characters(const std::string& project_name)
 {
-    QString kept;
-    for (const char32_t c : QString::fromStdString(project_name).toUcs4()) {
-        if (QChar::isLetterOrNumber(c) || c == U' ' || c == U'_' || c == U'-')
-            kept += QString::fromUcs4(&c, 1);
-    }
-    while (kept.startsWith(QLatin1Char(' ')))
-        kept.remove(0, 1);
-    while (kept.endsWith(QLatin1Char(' ')))
-        kept.chop(1);
-    kept.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return kept;
+    return QString::fromStdString(clean_name(project_name)).replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
 // The snapshot files of a project, with the records that could be read. Names that would mix the snapshots of two
