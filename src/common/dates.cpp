@@ -278,7 +278,22 @@ std::optional<DateTime> parse_datetime(std::string_view text, std::string_view p
     return DateTime::from_civil(c);
 }
 
-std::optional<DateTime> parse_p6_datetime(std::string_view text)
+bool p6_year(const DateTime& value)
+{
+    const int year = value.civil().year;
+    return year >= FIRST_P6_YEAR && year <= 9999;
+}
+
+namespace {
+
+std::optional<DateTime> p6_only(std::optional<DateTime> value)
+{
+    if (value && !p6_year(*value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<DateTime> read_p6_datetime(std::string_view text)
 {
     // Nearly every value in an export is "YYYY-MM-DD HH:MM"; read that form directly.
     if (text.size() == 16 && text[4] == '-' && text[7] == '-' && text[10] == ' ' && text[13] == ':') {
@@ -316,6 +331,13 @@ std::optional<DateTime> parse_p6_datetime(std::string_view text)
     if (!literal(':') || !read_digits(text, pos, 1, 2, c.second) || pos != text.size())
         return std::nullopt;
     return DateTime::from_civil(c);
+}
+
+} // namespace
+
+std::optional<DateTime> parse_p6_datetime(std::string_view text)
+{
+    return p6_only(read_p6_datetime(text));
 }
 
 std::string format_datetime(const DateTime& value, std::string_view pattern)

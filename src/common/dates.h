@@ -61,9 +61,17 @@ inline Span operator-(const DateTime& a, const DateTime& b)
 // and literal characters. The whole text must match; an impossible date or time gives absent.
 std::optional<DateTime> parse_datetime(std::string_view text, std::string_view pattern);
 
+// The first year of a P6 date. Earlier years in an export (0001-01-01, 1899-12-30) stand for "no date"; read as dates
+// they would stretch every time axis over centuries.
+inline constexpr int FIRST_P6_YEAR = 1900;
+
 // The date-time forms P6 writes, tried in this order: "%Y-%m-%d %H:%M", "%Y-%m-%d %H:%M:%S", "%Y-%m-%d" (the same
-// rules as parse_datetime, without the pattern interpreter: the loaders read millions of these).
+// rules as parse_datetime, without the pattern interpreter: the loaders read millions of these). A year before
+// FIRST_P6_YEAR gives absent.
 std::optional<DateTime> parse_p6_datetime(std::string_view text);
+
+// Whether `value` lies in a year P6 can hold (FIRST_P6_YEAR to 9999).
+bool p6_year(const DateTime& value);
 
 // Formats with the codes %Y %m %d %H %M %S %b (Jan) %B (January) %a (Mon) %A (Monday) %y %j %%.
 std::string format_datetime(const DateTime& value, std::string_view pattern);

@@ -14,9 +14,12 @@ namespace {
 std::optional<DateTime> read_data_date(std::string_view text)
 {
     text = trim_blanks(text);
-    if (auto value = parse_datetime(text, "%Y-%m-%d %H:%M"))
-        return value;
-    return parse_datetime(text, "%Y-%m-%d");
+    auto value = parse_datetime(text, "%Y-%m-%d %H:%M");
+    if (!value)
+        value = parse_datetime(text, "%Y-%m-%d");
+    if (value && !p6_year(*value))
+        return std::nullopt;
+    return value;
 }
 
 DateTime find_data_date(const ScheduleReader& reader)

@@ -363,6 +363,8 @@ ScheduleReader parse_xer(const std::filesystem::path& path, WarningSink& warning
     }
     for (const std::string& warning : xer::layout_warnings(*tables))
         warnings.add("parser", warning);
+    for (const std::string& warning : xer::date_warnings(*tables))
+        warnings.add("parser", warning);
     if (options.project)
         reader = reader.for_project(*options.project);
     if (reader.file_projects().size() > 1)

@@ -508,6 +508,8 @@ Schedule build_schedule(const XerTables& tables, const xer::ReadOptions& options
     const ProjectScope scope = project_scope(tables, options);
     schedule.project = build_project(scope);
     schedule.warnings = xer::layout_warnings(tables);
+    for (std::string& warning : xer::date_warnings(tables))
+        schedule.warnings.push_back(std::move(warning));
     if (scope.project_count > 1)
         schedule.warnings.push_back(xer::several_projects_warning(scope.project_count, schedule.project.name));
 

@@ -19,4 +19,9 @@ void require_xer_export(const XerTables& tables, std::string_view file);
 // end line (the file may be cut short).
 std::vector<std::string> layout_warnings(const XerTables& tables);
 
+// One warning per date column of PROJECT, TASK and TASKRSRC that holds text the readers cannot take as a date (an
+// impossible day such as 2023-02-30, a year before 1900): they read such a cell as empty. Columns in file order of
+// the tables, then in the order the readers use them.
+std::vector<std::string> date_warnings(const XerTables& tables);
+
 } // namespace corvalith::xer

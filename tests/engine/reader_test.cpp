@@ -96,6 +96,12 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
+// `text` without the two unreadable dates of SMALL, for tests of other warnings.
+std::string readable_dates(const std::string& text)
+{
+    return replaced(replaced(text, "not a date", "2024-03-05"), "2024-03-0x", "2024-03-05 08:00");
+}
+
 } // namespace
 
 TEST(ScheduleReader, ConvertsFieldsOnce)
@@ -349,6 +355,7 @@ TEST(ScheduleReader, DataDateComesFromTheAnalysedProjectThenTheOthers)
         {"2024-03-04 08:00", "2024-03-04", "2024-03-04", "2024-03-04"},
         {"", "2024-01-01", "\u2014", "2024-01-01"},                        // unset: the next project in file order
         {"2024-03-04 08:00:30", "2024-01-01", "2024-03-04", "2024-03-04"}, // seconds: DCMA passes it over
+        {"0001-01-01 00:00", "2024-01-01", "0001-01-01", "2024-01-01"},    // a placeholder: the date is the next one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.main_date);
@@ -410,7 +417,7 @@ TEST(ParseXer, ProjectChoiceAndTheSeveralProjectsWarning)
     EXPECT_EQ(listing[1].proj_short_name, "MAIN");
     EXPECT_EQ(listing[1].activity_count, 3u);
 
-    const ScratchFile single(SMALL);
+    const ScratchFile single(readable_dates(SMALL));
     warnings.clear();
     parse_xer(single.path(), warnings);
     EXPECT_EQ(warnings.count(), 0u); // one project: read as it always was
@@ -418,9 +425,10 @@ TEST(ParseXer, ProjectChoiceAndTheSeveralProjectsWarning)
 
 TEST(ParseXer, BadInputsFailOrWarn)
 {
+    const std::string small = readable_dates(SMALL);
     const std::string ten_hour = "%R\t20\tTen hour\t10\tN\n";
     const std::string task_table =
-        SMALL.substr(SMALL.find("%T\tTASK\n"), SMALL.find("%T\tTASKPRED") - SMALL.find("%T\tTASK\n"));
+        small.substr(small.find("%T\tTASK\n"), small.find("%T\tTASKPRED") - small.find("%T\tTASK\n"));
     const auto calendar_warning = [](const std::string& hours) {
         return "[parser] Calendar hours per day \"" + hours +
                "\" lie outside (0, 24]; its activities use the default hours per day  (item: Ten hour)";
@@ -433,44 +441,51 @@ TEST(ParseXer, BadInputsFailOrWarn)
         std::size_t activities;
         double pour_days; // 80 hours of the activity on the ten-hour calendar
     };
-    std::string cr_only = SMALL;
+    std::string cr_only = small;
     std::replace(cr_only.begin(), cr_only.end(), '\n', '\r');
     const Case cases[] = {
         {"a stray %T", "x%Ty", true, {}, 0, 0.0},
         {"binary noise with a table line", std::string("\x00\x9f\n%T\tX\n%R\t1\n\xff", 14), true, {}, 0, 0.0},
         {"CR-only line ends", cr_only, false, {}, 3, 8.0},
         {"TASK table twice",
-         replaced(SMALL, "%T\tTASKPRED", task_table + "%T\tTASKPRED"),
+         replaced(small, "%T\tTASKPRED", task_table + "%T\tTASKPRED"),
          false,
          {"[parser] Table TASK appears 2 times in the file; the rows of every copy are read"},
          6,
          8.0},
         {"cut short before %E",
-         SMALL.substr(0, SMALL.size() - 3),
+         small.substr(0, small.size() - 3),
          false,
          {"[parser] The file has no \"%E\" end line; it may be cut short"},
          3,
          8.0},
         {"1e20 hours a day",
-         replaced(SMALL, ten_hour, "%R\t20\tTen hour\t1e20\tN\n"),
+         replaced(small, ten_hour, "%R\t20\tTen hour\t1e20\tN\n"),
          false,
          {calendar_warning("1e20")},
          3,
          10.0},
         {"25 hours a day",
-         replaced(SMALL, ten_hour, "%R\t20\tTen hour\t25\tN\n"),
+         replaced(small, ten_hour, "%R\t20\tTen hour\t25\tN\n"),
          false,
          {calendar_warning("25")},
          3,
          10.0},
         {"negative hours",
-         replaced(SMALL, ten_hour, "%R\t20\tTen hour\t-10\tN\n"),
+         replaced(small, ten_hour, "%R\t20\tTen hour\t-10\tN\n"),
          false,
          {calendar_warning("-10")},
          3,
          10.0},
+        {"no such day, and a placeholder year",
+         replaced(replaced(small, "\t2024-03-06\t", "\t2023-02-30\t"), "2024-03-05 08:00", "0001-01-01 00:00"),
+         false,
+         {"[parser] TASK.early_start_date holds an unreadable date \"2023-02-30\"; it is read as empty",
+          "[parser] TASKRSRC.target_start_date holds an unreadable date \"0001-01-01 00:00\"; it is read as empty"},
+         3,
+         8.0},
         {"a whole day of 24 hours is fine",
-         replaced(SMALL, ten_hour, "%R\t20\tTen hour\t24\tN\n"),
+         replaced(small, ten_hour, "%R\t20\tTen hour\t24\tN\n"),
          false,
          {},
          3,

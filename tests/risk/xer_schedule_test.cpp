@@ -346,14 +346,15 @@ TEST(ParseXer, EmptyInputGivesEmptyScheduleWithWarnings)
 
 TEST(ParseSchedule, BadXerInputsFailOrWarn)
 {
-    const auto export_of = [](const std::string& day_hours, bool task_twice) {
+    const auto export_of = [](const std::string& day_hours, bool task_twice,
+                              const std::string& start = "2024-03-04 08:00") {
         XerText text;
         text.table("CALENDAR", {"clndr_id", "clndr_name", "day_hr_cnt", "week_hr_cnt"})
             .row({"1", "Ten", day_hours, "50"});
         for (int copy = 0; copy < (task_twice ? 2 : 1); ++copy)
-            text.table("TASK", {"task_id", "clndr_id", "target_drtn_hr_cnt"})
-                .row({"A", "1", "80"})
-                .row({"B", "1", "40"});
+            text.table("TASK", {"task_id", "clndr_id", "target_drtn_hr_cnt", "early_start_date"})
+                .row({"A", "1", "80", start})
+                .row({"B", "1", "40", ""});
         text.table("TASKPRED", {"task_id", "pred_task_id", "pred_type"}).row({"B", "A", "PR_FS"});
         return text.str();
     };
@@ -390,6 +391,18 @@ TEST(ParseSchedule, BadXerInputsFailOrWarn)
         {"1e20 hours a day", export_of("1e20", false), false, {calendar_warning("1e20")}, 2, 10.0},
         {"0 hours a day", export_of("0", false), false, {calendar_warning("0")}, 2, 10.0},
         {"24.5 hours a day", export_of("24.5", false), false, {calendar_warning("24.5")}, 2, 10.0},
+        {"no such day",
+         export_of("10", false, "2023-02-30 08:00"),
+         false,
+         {"TASK.early_start_date holds an unreadable date \"2023-02-30 08:00\"; it is read as empty"},
+         2,
+         8.0},
+        {"a placeholder year",
+         export_of("10", false, "0001-01-01 00:00"),
+         false,
+         {"TASK.early_start_date holds an unreadable date \"0001-01-01 00:00\"; it is read as empty"},
+         2,
+         8.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,6 +419,9 @@ TEST(ParseSchedule, BadXerInputsFailOrWarn)
         const Schedule schedule = parse_schedule_data(c.bytes, "plan.xer");
         ASSERT_EQ(schedule.activities.size(), c.activities);
         EXPECT_DOUBLE_EQ(schedule.activities[0].duration_days, c.first_duration_days);
+        // An unreadable start is empty, a readable one is kept.
+        EXPECT_EQ(schedule.activities[0].early_start_date.has_value(),
+                  c.bytes.find("2024-03-04 08:00") != std::string::npos);
         const std::vector<std::string> first(schedule.warnings.begin(),
                                              schedule.warnings.begin() + static_cast<long>(c.first_warnings.size()));
         EXPECT_EQ(first, c.first_warnings);

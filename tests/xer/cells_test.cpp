@@ -14,6 +14,12 @@ TEST(Cells, DatesAndNumbers)
     EXPECT_FALSE(date_cell("05/03/2024"));
     EXPECT_FALSE(date_cell("   "));
     EXPECT_FALSE(date_cell(std::nullopt));
+    EXPECT_FALSE(date_cell("2023-02-30 08:00")); // no such day
+    EXPECT_FALSE(date_cell("2023-02-30"));
+    EXPECT_FALSE(date_cell("0001-01-01 00:00")); // placeholders for "no date"
+    EXPECT_FALSE(date_cell("1899-12-30 00:00"));
+    EXPECT_EQ(date_cell("1900-01-01 00:00")->text(), "1900-01-01 00:00:00");
+    EXPECT_EQ(date_cell("4637-12-31 17:00")->text(), "4637-12-31 17:00:00");
 
     EXPECT_EQ(number_cell(" 12.5 "), 12.5);
     EXPECT_EQ(number_cell("letters", -1.0), -1.0);

@@ -74,3 +74,22 @@ TEST(XerLayout, RefusesTextThatIsNoExportAndWarnsAboutDamagedFrames)
         EXPECT_EQ(layout_warnings(tables), c.warnings);
     }
 }
+
+TEST(XerLayout, WarnsOncePerDateColumnWithUnreadableDates)
+{
+    const std::string text = "ERMHDR\t8.0\n"
+                             "%T\tPROJECT\n%F\tproj_id\tlast_recalc_date\tplan_start_date\n"
+                             "%R\t1\t0001-01-01 00:00\t2024-01-08 08:00\n"
+                             "%T\tTASK\n%F\ttask_id\tact_start_date\tearly_end_date\tcstr_date\n"
+                             "%R\t10\t2023-02-30 08:00\t2024-02-01 17:00\t\n"
+                             "%R\t11\t 2023-13-01 \t2024-02-29 17:00\tsoon\n"
+                             "%R\t12\t2024-01-09 08:00\t\t \n"
+                             "%E\n";
+    const std::set<std::string> wanted = {"PROJECT", "TASK"};
+    EXPECT_EQ(
+        date_warnings(read_xer_tables(text, &wanted)),
+        (std::vector<std::string>{
+            "PROJECT.last_recalc_date holds an unreadable date \"0001-01-01 00:00\"; it is read as empty",
+            "TASK.act_start_date holds 2 unreadable dates, the first \"2023-02-30 08:00\"; they are read as empty",
+            "TASK.cstr_date holds an unreadable date \"soon\"; it is read as empty"}));
+}
