@@ -32,6 +32,9 @@ inline const Palette LIGHT_PALETTE = {
     "#d9821a", "#7e8693", "#1a1f27", "#5b6573", "#8a93a0", "#d6dbe2",
 };
 
+// The plain bar of the time charts (a normal day, a normal activity), the same in both themes.
+inline const QString NORMAL_BAR_COLOR = QStringLiteral("#5a6470");
+
 // The family pictures and widgets write their text in (the platform substitutes an installed sans serif).
 inline const QString UI_FONT_FAMILY = QStringLiteral("Segoe UI");
 

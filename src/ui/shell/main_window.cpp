@@ -361,10 +361,14 @@ void MainWindow::_build_views()
         _restore_split(board);
     }
     for (ResultView* view : _views) {
-        if (auto* gao = qobject_cast<GaoView*>(view))
-            connect(gao, &GaoView::edit_note_requested, this, edit_note);
-        if (auto* phase = qobject_cast<PhaseView*>(view))
-            connect(phase, &PhaseView::cell_clicked, this, &MainWindow::_show_record);
+        if (auto* gao = qobject_cast<GAOView*>(view)) {
+            connect(gao, &GAOView::edit_note_requested, this, edit_note);
+            // A practice opens the GAO tab's own panel; the tab stays.
+            connect(gao, &GAOView::practice_clicked, gao, &GAOView::show_practice);
+        }
+        if (auto* phase = qobject_cast<PhaseViewWidget*>(view))
+            connect(phase, &PhaseViewWidget::cell_clicked, this,
+                    [this](const Doc& payload) { _show_record(PhaseViewWidget::cell_record(payload)); });
     }
 }
 

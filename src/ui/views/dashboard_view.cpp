@@ -22,13 +22,6 @@ namespace corvalith::ui {
 
 namespace {
 
-QLabel* section_title(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName("sectionTitle");
-    return label;
-}
-
 const char* const NEAR_CRITICAL = "near-critical";
 
 std::string path_of(const SharedDoc& bundle)

@@ -29,11 +29,11 @@ const std::vector<ViewEntry>& result_views()
 {
     static const std::vector<ViewEntry> views = {
         {QStringLiteral("📊  Dashboard"), make<DashboardView>},
-        {QStringLiteral("🏛️  GAO"), make<GaoView>},
+        {QStringLiteral("🏛️  GAO"), make<GAOView>},
         {QStringLiteral("📈  Gantt"), later<GANTT, DocumentKind::ANALYSIS>},
         {QStringLiteral("👷  Manpower"), later<MANPOWER, DocumentKind::ANALYSIS>},
         {QStringLiteral("💰  Cost"), later<COST, DocumentKind::ANALYSIS>},
-        {QStringLiteral("📅  Phase Analyzer"), make<PhaseView>},
+        {QStringLiteral("📅  Phase Analyzer"), make<PhaseViewWidget>},
         {QStringLiteral("🔀  Comparison"), later<COMPARISON, DocumentKind::COMPARISON>},
         {QStringLiteral("📉  Trend"), later<TREND, DocumentKind::TREND>},
         {QStringLiteral("🎲  Monte Carlo"), later<MONTE_CARLO, DocumentKind::RISK>},

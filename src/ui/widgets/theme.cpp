@@ -153,4 +153,11 @@ QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
     return label;
 }
 
+QLabel* section_title(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName("sectionTitle");
+    return label;
+}
+
 } // namespace corvalith::ui

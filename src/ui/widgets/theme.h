@@ -44,4 +44,7 @@ QString score_color(double pct);
 // A label with its own style sheet (a size and a palette colour, as the cards and tiles use).
 QLabel* styled_label(const QString& text, const QString& style, QWidget* parent = nullptr);
 
+// A card's heading: a label named `sectionTitle`, which the style sheet draws small, bold and in capitals.
+QLabel* section_title(const QString& text, QWidget* parent = nullptr);
+
 } // namespace corvalith::ui
