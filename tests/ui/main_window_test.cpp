@@ -17,6 +17,7 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -391,24 +392,61 @@ TEST_F(MainWindowTest, DrillDownRecordsFromGaoPracticesAndPhaseCells)
 {
     const Doc practice = {{"name", "Logic"}, {"status", "review"}, {"metric", "3"},
                           {"detail", "why"}, {"guidance", "fix"},  {"flagged", Doc::array()}};
-    Doc record = GaoView::practice_record(practice);
+    Doc record = GAOView::practice_record(practice);
     EXPECT_FALSE(record.contains("passed")); // review and n/a are neither passed nor failed
     EXPECT_EQ(record["description"], "why");
     EXPECT_EQ(record["threshold"], "");
     Doc failing = practice;
     failing["status"] = "fail";
-    EXPECT_EQ(GaoView::practice_record(failing)["passed"], false);
+    EXPECT_EQ(GAOView::practice_record(failing)["passed"], false);
 
     const Doc payload = {{"check", {{"label", "DCMA #3"}, {"name", "Lags"}, {"passed", false}}},
                          {"period", "2026-03"},
                          {"activities", Doc::array({{{"id", "A1"}}, {{"id", "A2"}}})}};
-    record = PhaseView::cell_record(payload);
+    record = PhaseViewWidget::cell_record(payload);
     EXPECT_EQ(record["name"], "DCMA #3 – Lags");
     EXPECT_EQ(record["description"], "Flagged activities for period: 2026-03");
     EXPECT_EQ(record["flagged_count"], 2);
     EXPECT_EQ(record["metric"], 2);
     EXPECT_EQ(record["guidance"], "");
     EXPECT_EQ(record["threshold"], "0");
+}
+
+TEST_F(MainWindowTest, APhaseCellOpensTheDashboardDrillDownAndAPracticeStaysOnItsTab)
+{
+    MainWindow window;
+    window.resize(1400, 900);
+    window.show();
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    const auto view = [&](auto* kind) {
+        for (int i = 0; i < window.tabs()->count(); ++i)
+            if (auto* found = qobject_cast<decltype(kind)>(window.tabs()->widget(i)))
+                return found;
+        return decltype(kind){};
+    };
+
+    auto* phase = view(static_cast<PhaseViewWidget*>(nullptr));
+    ASSERT_NE(phase, nullptr);
+    ASSERT_TRUE(window.select_tab("Phase Analyzer"));
+    QTableWidget* heat = phase->table();
+    int row = 0, col = 0;
+    while (heat->item(row, col)->text().isEmpty())
+        if (++col == heat->columnCount()) {
+            col = 0;
+            ASSERT_LT(++row, heat->rowCount() - 1) << "no flagged cell";
+        }
+    emit heat->cellClicked(row, col);
+    EXPECT_EQ(window.tabs()->currentWidget(), window.dashboard());
+    ASSERT_TRUE(window.drilldown()->isVisible());
+    EXPECT_EQ(window.drilldown()->table()->rowCount(), heat->item(row, col)->text().toInt());
+
+    auto* gao = view(static_cast<GAOView*>(nullptr));
+    ASSERT_NE(gao, nullptr);
+    ASSERT_TRUE(window.select_tab("GAO"));
+    QTest::mouseClick(gao->tiles("comprehensive")[2], Qt::LeftButton);
+    EXPECT_EQ(window.tabs()->currentWidget(), gao);
+    EXPECT_TRUE(gao->drilldown()->isVisible());
+    EXPECT_GT(gao->drilldown()->table()->rowCount(), 0);
 }
 
 // The window keeps processing events while the worker analyses a 50,000-activity schedule.
