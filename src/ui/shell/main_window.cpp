@@ -29,6 +29,7 @@
 #include "ui/session/session.h"
 #include "ui/shell/welcome.h"
 #include "ui/views/dashboard_view.h"
+#include "ui/views/gantt_view.h"
 #include "ui/views/gao_view.h"
 #include "ui/views/phase_view.h"
 #include "ui/views/views.h"
@@ -676,6 +677,9 @@ void MainWindow::_load_views(DocumentKind kind, const SharedDoc& document)
             view->load(document);
         else
             view->clear();
+        // The Gantt chart draws the whole schedule itself, with the shown statistics' near-critical threshold.
+        if (auto* gantt = qobject_cast<GanttView*>(view); gantt && document && _session->reader())
+            gantt->load_schedule(*_session->reader(), member(*document, "stats"));
     }
 }
 

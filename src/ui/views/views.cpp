@@ -1,6 +1,7 @@
 #include "ui/views/views.h"
 
 #include "ui/views/dashboard_view.h"
+#include "ui/views/gantt_view.h"
 #include "ui/views/gao_view.h"
 #include "ui/views/phase_view.h"
 #include "ui/views/placeholder_view.h"
@@ -20,7 +21,7 @@ template <const char* title, DocumentKind kind> ResultView* later()
     return new PlaceholderView(QString::fromUtf8(title), kind);
 }
 
-constexpr char GANTT[] = "Gantt", MANPOWER[] = "Manpower", COST[] = "Cost", COMPARISON[] = "Comparison",
+constexpr char MANPOWER[] = "Manpower", COST[] = "Cost", COMPARISON[] = "Comparison",
                TREND[] = "Trend", MONTE_CARLO[] = "Monte Carlo", PORTFOLIO[] = "Portfolio";
 
 } // namespace
@@ -30,7 +31,7 @@ const std::vector<ViewEntry>& result_views()
     static const std::vector<ViewEntry> views = {
         {QStringLiteral("📊  Dashboard"), make<DashboardView>},
         {QStringLiteral("🏛️  GAO"), make<GAOView>},
-        {QStringLiteral("📈  Gantt"), later<GANTT, DocumentKind::ANALYSIS>},
+        {QStringLiteral("📈  Gantt"), make<GanttView>},
         {QStringLiteral("👷  Manpower"), later<MANPOWER, DocumentKind::ANALYSIS>},
         {QStringLiteral("💰  Cost"), later<COST, DocumentKind::ANALYSIS>},
         {QStringLiteral("📅  Phase Analyzer"), make<PhaseViewWidget>},
