@@ -18,9 +18,11 @@ namespace corvalith::charts {
 namespace {
 
 constexpr int LABEL_CUT_CHARS = LABEL_MAX_CHARS - 2;
-constexpr double LABEL_GAP = 4;            // between the longest label and day 0 of the axis
+constexpr double LABEL_GAP = 4; // between the longest label and day 0 of the axis
+constexpr double LABEL_COLUMN_TEXT_WIDTH = LABEL_WIDTH - LEFT_MARGIN - LABEL_GAP;
 constexpr double SHORTEST_MONTH_DAYS = 28; // for spacing month labels
 constexpr double MONTH_LABEL_GAP = 6;      // between two month labels, in text units
+constexpr double MIN_MONTH_LINE_GAP = 12;  // pixels between month lines, below which only labelled months get one
 
 QString from_utf8(const std::string& text)
 {
@@ -170,7 +172,8 @@ void paint_header(QPainter& painter, const GanttLayout& layout, const QRectF& ar
     QFont font(UI_FONT_FAMILY, 9, QFont::Bold);
     painter.setFont(font);
     painter.setPen(QColor(palette.TEXT_SECONDARY));
-    text.draw(QPointF(LEFT_MARGIN, 10), QStringLiteral("Activity"), QFontMetricsF(font, painter.device()));
+    text.draw(QPointF(LEFT_MARGIN, 10), QStringLiteral("Activity"), QFontMetricsF(font, painter.device()),
+              LABEL_COLUMN_TEXT_WIDTH);
 }
 
 // Which months get a label: every `step`-th calendar month (counted from January of year 1, so steps of 3 and 12
@@ -222,7 +225,7 @@ void paint_months(QPainter& painter, const GanttLayout& layout, const QRectF& ar
         2 + (metrics.horizontalAdvance(QStringLiteral("Mmm 0000")) + MONTH_LABEL_GAP) / text.stretch();
     const MonthLabels labels = month_labels(layout, label_span);
     // Lines closer than a few pixels would only grey the chart: then only the labelled months keep theirs.
-    const bool every_line = SHORTEST_MONTH_DAYS * DAY_WIDTH / pixel.x() >= 6;
+    const bool every_line = SHORTEST_MONTH_DAYS * DAY_WIDTH / pixel.x() >= MIN_MONTH_LINE_GAP;
 
     const auto by_x = [](const MonthLine& line, double x) { return line.x < x; };
     const auto from = std::lower_bound(layout.months.begin(), layout.months.end(), area.left() - label_span, by_x);
@@ -257,7 +260,6 @@ void paint_rows(QPainter& painter, const GanttLayout& layout, RowSpan span, cons
     const QFontMetricsF metrics(font, painter.device());
     painter.setFont(font);
     const QColor primary(palette.TEXT_PRIMARY), secondary(palette.TEXT_SECONDARY);
-    const double label_width = LABEL_WIDTH - LEFT_MARGIN - LABEL_GAP;
     for (std::size_t i = span.first; i < span.end; ++i) {
         const GanttRow& row = layout.rows[i];
         const double y = GanttLayout::row_y(i);
@@ -265,10 +267,10 @@ void paint_rows(QPainter& painter, const GanttLayout& layout, RowSpan span, cons
             const BarColors colors = bar_colors(row.role, palette);
             draw_box(painter, row.bar.translated(0, y), area, pixel, colors.fill, colors.outline);
             painter.setPen(primary);
-            text.draw(QPointF(LEFT_MARGIN, y - 2), row.label, metrics, label_width);
+            text.draw(QPointF(LEFT_MARGIN, y - 2), row.label, metrics, LABEL_COLUMN_TEXT_WIDTH);
         } else {
             painter.setPen(secondary);
-            text.draw(QPointF(LEFT_MARGIN, y), row.label, metrics, label_width);
+            text.draw(QPointF(LEFT_MARGIN, y), row.label, metrics, LABEL_COLUMN_TEXT_WIDTH);
         }
     }
 }

@@ -125,6 +125,12 @@ GanttView::GanttView(QWidget* parent) : ResultView(parent), _palette(colors())
     _view->setFrameShape(QFrame::NoFrame);
     _view->setDragMode(QGraphicsView::ScrollHandDrag);
     _view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // No arrow buttons at the ends of the horizontal scroll bar (the style would draw framed squares there), and
+    // the corner between the two bars in the chart's background.
+    _view->setStyleSheet("QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }");
+    auto* corner = new QWidget;
+    corner->setStyleSheet(QString("background: %1;").arg(_palette.BG_BASE));
+    _view->setCornerWidget(corner);
     column->addWidget(_view, 1);
     clear();
 }
