@@ -248,7 +248,7 @@ void paint_months(QPainter& painter, const GanttLayout& layout, const QRectF& ar
         }
         if (labelled && area.top() < HEADER_HEIGHT) {
             painter.setPen(QColor(palette.TEXT_SECONDARY));
-            text.draw(QPointF(it->x + 2, 14), it->label, metrics);
+            text.draw(QPointF(it->x + 2 / text.stretch(), 14), it->label, metrics); // 2 pixels right of its line
         }
     }
 }

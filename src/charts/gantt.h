@@ -54,8 +54,7 @@ struct BarColors {
 };
 BarColors bar_colors(BarRole role, const Palette& palette);
 
-// The fill of normal bars and of completed ones (the legend shows them too).
-inline const QString NORMAL_BAR_COLOR = QStringLiteral("#5a6470");
+// The fill of completed bars (the legend shows it too; normal bars are NORMAL_BAR_COLOR).
 inline const QString COMPLETED_BAR_COLOR = QStringLiteral("#6c757d");
 
 struct GanttRow {
