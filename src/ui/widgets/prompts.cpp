@@ -56,8 +56,10 @@ QStringList open_files(QWidget* parent, const QString& title, const QString& fil
 
 QString save_file(QWidget* parent, const QString& title, const QString& suggested, const QString& filter)
 {
-    if (active_script)
+    if (active_script) {
+        active_script->saves << entry(title, suggested);
         return next_answer().toString();
+    }
     return QFileDialog::getSaveFileName(parent, title, suggested, filter);
 }
 

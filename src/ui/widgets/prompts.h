@@ -28,7 +28,7 @@ bool ask(QWidget* parent, const QString& title, const QString& text);
 
 // While a Script lives (on the window thread), nothing opens: each dialog or question takes the next answer
 // (a text, a list of texts or a bool; nothing left reads as "cancelled" / No), and every message and question is
-// recorded as "{title}|{text}".
+// recorded as "{title}|{text}", every save dialog as "{title}|{suggested name}".
 class Script
 {
 public:
@@ -41,6 +41,7 @@ public:
 
     QStringList messages;
     QStringList questions;
+    QStringList saves; // every save dialog as "{title}|{suggested name}"
 
 private:
     friend QVariant next_answer();
