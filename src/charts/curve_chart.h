@@ -28,8 +28,6 @@ inline constexpr int MIN_CURVE_WIDTH = 640;
 inline constexpr int MAX_CURVE_WIDTH = 30000;
 inline constexpr int MIN_CURVE_HEIGHT = 280;
 inline constexpr int PIXELS_PER_DAY = 6;
-// The plain bar colour, the same in both themes.
-inline const QString NORMAL_BAR_COLOR = QStringLiteral("#5a6470");
 
 // max(MIN_CURVE_WIDTH, PIXELS_PER_DAY x days + extra), at most MAX_CURVE_WIDTH.
 int curve_min_width(qint64 days, int extra);
