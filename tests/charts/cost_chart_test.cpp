@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "charts/cost_chart.h"
+#include "painted_texts.h"
 
 using corvalith::Doc;
 using namespace corvalith::charts;
@@ -97,18 +98,34 @@ TEST(CostChart, BarsAndSCurve)
         QPainter painter(&image);
         paint_cost_chart(painter, bounds, data, DARK_PALETTE);
     }
+    // Each grid line is labelled on the left with the daily scale and on the right with the cumulative one.
+    PaintedTexts device(size);
+    {
+        QPainter painter(&device);
+        paint_cost_chart(painter, bounds, data, DARK_PALETTE);
+    }
+    EXPECT_EQ(device.texts(), QStringList({"$0", "$0", "$75", "$250", "$150", "$500", "$225", "$750", "$300", "$1.0k",
+                                           "Jun 2025", "Bars: daily cost    Line: cumulative $"}));
+
     const auto bar_point = [&](int day) { return QPointF(layout.x_of(day) + 3, layout.plot.bottom() - 3); };
     EXPECT_TRUE(looks_like(image, bar_point(2), NORMAL_BAR_COLOR));
     EXPECT_FALSE(looks_like(image, bar_point(5), NORMAL_BAR_COLOR)); // no cost, no bar
     EXPECT_TRUE(looks_like(image, (points[8] + points[9]) / 2, DARK_PALETTE.ACCENT_GREEN));
 }
 
-TEST(CostChart, MissingRecordIsEmpty)
+TEST(CostChart, MissingRecordShowsTheEmptyState)
 {
     const CostChartData data = CostChartData::from_record(Doc());
     EXPECT_EQ(data.days(), 0);
     EXPECT_DOUBLE_EQ(data.daily_top(), 1.0);
     EXPECT_DOUBLE_EQ(data.cumulative_top(), 1.0);
+    PaintedTexts device(QSize(640, 300));
+    {
+        QPainter painter(&device);
+        paint_cost_chart(painter, QRectF(0, 0, 640, 300), data, DARK_PALETTE);
+    }
+    EXPECT_EQ(device.texts(), QStringList({"No cost data found in this schedule.",
+                                           "Cost analysis requires either target_cost or rate-loaded resources."}));
 }
 
 // A cost curve running to the year 4637 at the capped width: painting a screen's worth of it works out a bounded

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "charts/manpower_chart.h"
+#include "painted_texts.h"
 
 using corvalith::Doc;
 using namespace corvalith::charts;
@@ -184,19 +185,26 @@ TEST(ManpowerChart, MissingKeysReadAsEmpty)
     EXPECT_DOUBLE_EQ(data.scale_top(), 1.0);
 }
 
-// Without days the card shows only its two centred lines: no grid, no bars, no labels elsewhere.
-TEST(ManpowerChart, EmptyRecordShowsOnlyTheCentredText)
+// What the chart writes: the grid's values (9 x k / 4, half to even), the first day's month and each new month, the
+// heading; without days only the two lines of the empty state.
+TEST(ManpowerChart, WritesGridMonthsAndHeading)
 {
-    const QSize size(640, 300);
-    const QImage image = paint(ManpowerChartData::from_record(Doc::object()), size);
-    const QRgb card = QColor(DARK_PALETTE.BG_CARD).rgba();
-    int text_pixels = 0;
-    for (int y = 2; y < size.height() - 2; ++y)
-        for (int x = 2; x < size.width() - 2; ++x) {
-            if (image.pixel(x, y) == card)
-                continue;
-            ++text_pixels;
-            EXPECT_LT(std::abs(y - size.height() / 2), 30) << x << "," << y;
-        }
-    EXPECT_GT(text_pixels, 100);
+    std::vector<double> crew(40, 3.0);
+    crew[10] = 9.0;
+    const auto data = ManpowerChartData::from_record(record(QDate(2025, 1, 20), crew, Doc::array(), 3.15));
+    PaintedTexts device(QSize(640, 300));
+    {
+        QPainter painter(&device);
+        paint_manpower_chart(painter, QRectF(0, 0, 640, 300), data, DARK_PALETTE);
+    }
+    EXPECT_EQ(device.texts(), QStringList({"0", "2", "4", "7", "9", "Jan 2025", "Feb 2025", "Peak 9  •  Avg 3.1"}));
+
+    PaintedTexts empty(QSize(640, 300));
+    {
+        QPainter painter(&empty);
+        paint_manpower_chart(painter, QRectF(0, 0, 640, 300), ManpowerChartData::from_record(Doc::object()),
+                             DARK_PALETTE);
+    }
+    EXPECT_EQ(empty.texts(), QStringList({"No labor assignments found in this schedule.",
+                                          "Manpower curves require resource-loaded activities."}));
 }
