@@ -151,9 +151,12 @@ std::vector<MonthMark> CurveLayout::month_marks(const QDate& first_day, double x
         const qint64 day = first_day.daysTo(month);
         if (!month.isValid() || day > last)
             break;
-        // Only the first mark after the first day can come closer than the spacing: it then goes without a label.
+        // Only the first mark after the first day can come closer than the spacing: it then goes without a label, as
+        // does a mark too close to the card's right edge for its label.
+        const double x = x_of(day);
         const bool after_first = month_start(index - step) <= first_day;
-        marks.push_back({x_of(day), month, !after_first || x_of(day) - x_of(0) >= spacing});
+        const bool room = (!after_first || x - x_of(0) >= spacing) && x + 2.0 + label_width <= area.right();
+        marks.push_back({x, month, room});
     }
     return marks;
 }

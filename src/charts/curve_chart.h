@@ -44,7 +44,7 @@ struct DaySlot {
     qint64 first = 0, last = 0;
 };
 
-// A dotted month line with its "%b %Y" label; `labelled` is false when the label would run into the previous one.
+// A dotted month line with its "%b %Y" label; `labelled` is false when the label has no room.
 struct MonthMark {
     double x = 0.0;
     QDate month; // the marked day (the first day of the curve or a first of a month)
@@ -75,7 +75,8 @@ struct CurveLayout {
     std::vector<DaySlot> slots_between(double x0, double x1) const;
     // The month marks whose line or label meets [x0, x1): the first day, then every first of a month, or of every
     // n-th month when months are too narrow for their labels (n from 1, 2, 3, 6, 12, 24, 60, 120, ...), so marks
-    // stand at least `label_width` + 8 pixels apart.
+    // stand at least `label_width` + 8 pixels apart. A label that would run into the previous one or past the card's
+    // right edge is left out (its line stays).
     std::vector<MonthMark> month_marks(const QDate& first_day, double x0, double x1, double label_width) const;
 };
 

@@ -92,7 +92,8 @@ TEST(CurveChart, MonthMarksAtTheFirstDayAndEachFirstOfAMonth)
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(all[i].month, first.addMonths(static_cast<int>(i)));
         EXPECT_DOUBLE_EQ(all[i].x, layout.x_of(first.daysTo(all[i].month)));
-        EXPECT_TRUE(all[i].labelled);
+        // November starts 6 days before the end: its label would run past the card's edge.
+        EXPECT_EQ(all[i].labelled, i < 11);
     }
     EXPECT_EQ(month_label(all[3].month), "Mar 2026");
 
