@@ -31,11 +31,15 @@
 #include "test_paths.h"
 #include "ui/session/session.h"
 #include "ui/shell/main_window.h"
+#include "ui/views/cost_view.h"
 #include "ui/views/dashboard_view.h"
+#include "ui/views/gantt_view.h"
 #include "ui/views/gao_view.h"
+#include "ui/views/manpower_view.h"
 #include "ui/views/phase_view.h"
 #include "ui/widgets/check_tile.h"
 #include "ui/widgets/drilldown.h"
+#include "ui/widgets/figures_bar.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/stats_bar.h"
 #include "ui_sample.h"
@@ -498,11 +502,35 @@ TEST_F(MainWindowTest, RebuildingTheViewsKeepsWhatTheyShow)
     DashboardView* before = window.dashboard();
     ASSERT_TRUE(window.select_tab("Cost"));
 
+    // What each analysis tab shows, read back after the rebuild.
+    const auto shown = [&window] {
+        QStringList texts;
+        for (int i = 0; i < window.tabs()->count(); ++i) {
+            QWidget* tab = window.tabs()->widget(i);
+            if (auto* gao = qobject_cast<GAOView*>(tab))
+                texts << gao->title_text() << gao->counts_text() << gao->tiles("comprehensive")[2]->status_text();
+            else if (auto* phase = qobject_cast<PhaseViewWidget*>(tab))
+                texts << QString::number(phase->table()->rowCount()) << phase->table()->item(0, 2)->text();
+            else if (auto* gantt = qobject_cast<GanttView*>(tab))
+                texts << gantt->count_label()->text();
+            else if (auto* manpower = qobject_cast<ManpowerView*>(tab))
+                texts << manpower->figures()->value(0) << manpower->figures()->value(2)
+                      << QString::number(manpower->table()->rowCount());
+            else if (auto* cost = qobject_cast<CostView*>(tab))
+                texts << cost->figures()->value(0) << QString::number(cost->table()->rowCount());
+        }
+        return texts;
+    };
+    const QStringList before_texts = shown();
+    ASSERT_EQ(before_texts.size(), 11);
+    EXPECT_EQ(before_texts[3], "99 activities  •  28 critical  •  8 near-critical");
+
     window.rebuild_views();
     EXPECT_NE(window.dashboard(), before);
     EXPECT_EQ(window.tabs()->count(), 10);
     EXPECT_TRUE(window.tabs()->tabText(window.tabs()->currentIndex()).endsWith("Cost"));
     EXPECT_EQ(label_text(*window.dashboard(), "projectName"), project);
     EXPECT_FALSE(window.near_critical_tile()->isHidden());
+    EXPECT_EQ(shown(), before_texts);
     EXPECT_FALSE(window.select_tab("No such tab"));
 }

@@ -1,8 +1,10 @@
 #include "ui/views/views.h"
 
+#include "ui/views/cost_view.h"
 #include "ui/views/dashboard_view.h"
 #include "ui/views/gantt_view.h"
 #include "ui/views/gao_view.h"
+#include "ui/views/manpower_view.h"
 #include "ui/views/phase_view.h"
 #include "ui/views/placeholder_view.h"
 
@@ -21,8 +23,7 @@ template <const char* title, DocumentKind kind> ResultView* later()
     return new PlaceholderView(QString::fromUtf8(title), kind);
 }
 
-constexpr char MANPOWER[] = "Manpower", COST[] = "Cost", COMPARISON[] = "Comparison",
-               TREND[] = "Trend", MONTE_CARLO[] = "Monte Carlo", PORTFOLIO[] = "Portfolio";
+constexpr char COMPARISON[] = "Comparison", TREND[] = "Trend", MONTE_CARLO[] = "Monte Carlo", PORTFOLIO[] = "Portfolio";
 
 } // namespace
 
@@ -32,8 +33,8 @@ const std::vector<ViewEntry>& result_views()
         {QStringLiteral("📊  Dashboard"), make<DashboardView>},
         {QStringLiteral("🏛️  GAO"), make<GAOView>},
         {QStringLiteral("📈  Gantt"), make<GanttView>},
-        {QStringLiteral("👷  Manpower"), later<MANPOWER, DocumentKind::ANALYSIS>},
-        {QStringLiteral("💰  Cost"), later<COST, DocumentKind::ANALYSIS>},
+        {QStringLiteral("👷  Manpower"), make<ManpowerView>},
+        {QStringLiteral("💰  Cost"), make<CostView>},
         {QStringLiteral("📅  Phase Analyzer"), make<PhaseViewWidget>},
         {QStringLiteral("🔀  Comparison"), later<COMPARISON, DocumentKind::COMPARISON>},
         {QStringLiteral("📉  Trend"), later<TREND, DocumentKind::TREND>},

@@ -55,6 +55,7 @@ QScrollBar::handle:vertical:hover { background: {ACCENT_BLUE}; }
 QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }
 QScrollBar:horizontal { background: {BG_BASE}; height: 8px; border-radius: 4px; }
 QScrollBar::handle:horizontal { background: {BORDER}; border-radius: 4px; min-width: 20px; }
+QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }
 QLabel#sectionTitle { font-size: 11px; font-weight: bold; color: {TEXT_SECONDARY}; text-transform: uppercase;
     letter-spacing: 1px; }
 QLabel#scoreValue { font-size: 48px; font-weight: bold; color: {TEXT_PRIMARY}; }
