@@ -349,10 +349,11 @@ QString GanttLayout::count_text() const
 {
     if (missing_dates)
         return GANTT_MISSING_DATES;
+    const auto count = [](std::size_t n) {
+        return QString::fromStdString(thousands(static_cast<std::int64_t>(n)));
+    };
     return QStringLiteral("%1 activities  •  %2 critical  •  %3 near-critical")
-        .arg(activity_count)
-        .arg(critical)
-        .arg(near_critical);
+        .arg(count(activity_count), count(critical), count(near_critical));
 }
 
 RowSpan GanttLayout::rows_in(const QRectF& rect) const

@@ -259,6 +259,7 @@ TEST(Gantt, PaintsOnlyTheRowsInView)
     }
     const GanttLayout layout = GanttLayout::of(std::move(activities), std::nullopt);
     ASSERT_EQ(layout.rows.size(), 50000u);
+    EXPECT_EQ(layout.count_text(), "50,000 activities  •  25,000 critical  •  0 near-critical");
 
     for (const double zoom : {1.0, 2.0}) {
         SCOPED_TRACE(zoom);
