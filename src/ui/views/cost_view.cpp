@@ -11,6 +11,7 @@
 #include "charts/cost_chart.h"
 #include "common/numbers.h"
 #include "ui/widgets/curve_charts.h"
+#include "ui/widgets/doc_text.h"
 #include "ui/widgets/figures_bar.h"
 #include "ui/widgets/table_actions.h"
 #include "ui/widgets/table_cell.h"
@@ -62,11 +63,7 @@ void CostView::load_record(const Doc& cost)
         clear();
         return;
     }
-    const Doc& daily = member(cost, "daily_cost");
-    std::int64_t active_days = 0;
-    if (daily.is_array())
-        for (const Doc& value : daily)
-            active_days += number_or(value, 0.0) > 0 ? 1 : 0;
+    const std::int64_t active_days = count_positive(member(cost, "daily_cost"));
     const Doc& by_type = member(cost, "by_type");
     const std::int64_t types = by_type.is_object() ? static_cast<std::int64_t>(by_type.size()) : 0;
 

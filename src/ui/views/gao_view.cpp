@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -79,12 +78,6 @@ QString GaoTile::status_tint(const QString& status)
     return QStringLiteral("#26262b"); // an unknown status, in either theme
 }
 
-const Doc& GaoTile::record() const
-{
-    static const Doc none;
-    return _record ? *_record : none;
-}
-
 QString GaoTile::status_text() const
 {
     return _status->text();
@@ -97,8 +90,8 @@ QString GaoTile::number_text() const
 
 void GaoTile::load(SharedDoc practice)
 {
-    _record = std::move(practice);
-    const Doc& record = *_record;
+    set_record(std::move(practice));
+    const Doc& record = this->record();
     const Doc& status_value = member(record, "status");
     const QString status = status_value.is_string() ? doc_text(status_value) : QStringLiteral("na");
     const QString color = status_color(status);
@@ -120,22 +113,6 @@ void GaoTile::load(SharedDoc practice)
     if (!guidance.isEmpty())
         tooltip += "\n\nDo: " + guidance;
     setToolTip(tooltip);
-}
-
-void GaoTile::clear()
-{
-    _record = nullptr;
-    for (QLabel* label : {_tag, _status, _title, _detail})
-        label->clear();
-    setStyleSheet({});
-    setToolTip({});
-}
-
-void GaoTile::mousePressEvent(QMouseEvent* event)
-{
-    if (_record && !_record->is_null())
-        emit clicked(*_record);
-    QFrame::mousePressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------------- view

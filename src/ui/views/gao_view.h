@@ -30,8 +30,7 @@ public:
     // The tile holds the record (a part of the shown bundle), not a copy of it.
     void load(SharedDoc practice);
     // Back to the empty tile, which ignores clicks.
-    void clear();
-    const Doc& record() const;
+    void clear() { clear_tile(); }
 
     QString status_text() const;
     QString number_text() const;
@@ -41,15 +40,6 @@ public:
     static QString status_color(const QString& status);
     // The tile's tint for a status in the current theme.
     static QString status_tint(const QString& status);
-
-signals:
-    void clicked(const corvalith::Doc& practice);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    SharedDoc _record;
 };
 
 class GAOView : public ResultView

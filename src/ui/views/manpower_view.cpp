@@ -116,11 +116,7 @@ void ManpowerView::load(const SharedDoc& bundle)
 
 void ManpowerView::load_record(const Doc& manpower)
 {
-    const Doc& crew = member(manpower, "manpower");
-    std::int64_t active_days = 0;
-    if (crew.is_array())
-        for (const Doc& value : crew)
-            active_days += number_or(value, 0.0) > 0 ? 1 : 0;
+    const std::int64_t active_days = count_positive(member(manpower, "manpower"));
     const Doc& issues = member(manpower, "issues");
     const std::int64_t issue_count = issues.is_array() ? static_cast<std::int64_t>(issues.size()) : 0;
 

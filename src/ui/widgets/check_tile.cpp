@@ -67,17 +67,33 @@ CheckTile::CheckTile(QWidget* parent) : TileFrame("checkTile", parent)
     _detail->setObjectName("metric");
 }
 
-const Doc& CheckTile::record() const
+const Doc& TileFrame::record() const
 {
     static const Doc none;
     return _record ? *_record : none;
 }
 
+void TileFrame::clear_tile()
+{
+    _record = nullptr;
+    for (QLabel* label : {_tag, _status, _title, _detail})
+        label->clear();
+    setStyleSheet({});
+    setToolTip({});
+}
+
+void TileFrame::mousePressEvent(QMouseEvent* event)
+{
+    if (_record && !_record->is_null())
+        emit clicked(*_record);
+    QFrame::mousePressEvent(event);
+}
+
 void CheckTile::load(SharedDoc shared_record, const QString& prefix)
 {
     const Palette& c = colors();
-    _record = std::move(shared_record);
-    const Doc& record = *_record;
+    set_record(std::move(shared_record));
+    const Doc& record = this->record();
     _tag->setText(prefix + "#" + tile_number(record));
     const Doc& name = member(record, "name");
     _title->setText(first_chars(name.is_null() ? QString() : doc_text(name), 28));
@@ -109,22 +125,6 @@ void CheckTile::load(SharedDoc shared_record, const QString& prefix)
     if (guidance.is_string() && !guidance.get<std::string>().empty())
         tooltip += "\n\nFix: " + doc_text(guidance);
     setToolTip(tooltip);
-}
-
-void CheckTile::clear()
-{
-    _record = nullptr;
-    for (QLabel* label : {_tag, _status, _title, _detail})
-        label->clear();
-    setStyleSheet({});
-    setToolTip({});
-}
-
-void CheckTile::mousePressEvent(QMouseEvent* event)
-{
-    if (_record && !_record->is_null())
-        emit clicked(*_record);
-    QFrame::mousePressEvent(event);
 }
 
 } // namespace corvalith::ui

@@ -40,4 +40,13 @@ QString first_chars(const QString& text, int count)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), count);
 }
 
+std::int64_t count_positive(const Doc& values)
+{
+    std::int64_t count = 0;
+    if (values.is_array())
+        for (const Doc& value : values)
+            count += number_or(value, 0.0) > 0 ? 1 : 0;
+    return count;
+}
+
 } // namespace corvalith::ui

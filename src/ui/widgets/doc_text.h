@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include "common/doc.h"
 
 // How record values read on screen.
@@ -16,6 +18,9 @@ QString count_text(const Doc& value);
 
 // The first `count` characters (code points, so an emoji is never split).
 QString first_chars(const QString& text, int count);
+
+// How many entries of a list are numbers above 0 (the active days of a daily curve); 0 for anything but a list.
+std::int64_t count_positive(const Doc& values);
 
 // The member `key` of an object record, or null when the record is not an object or lacks it.
 using corvalith::member;

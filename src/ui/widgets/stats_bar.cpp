@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayoutItem>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "common/numbers.h"
@@ -218,7 +217,7 @@ void NearCriticalTile::load(const Doc& stats)
     record["flagged_count"] = n;
     record["metric"] = n;
     record["threshold"] = QString("≤ %1 days float").arg(days).toStdString();
-    _record = std::move(record);
+    set_record(std::make_shared<const Doc>(std::move(record)));
 
     _detail->setText(QString("Float ≤ %1 days  •  sorted by float ascending").arg(days));
     const QString accent = n == 0 ? c.ACCENT_GREEN : c.ACCENT_AMBER;
@@ -232,13 +231,6 @@ void NearCriticalTile::load(const Doc& stats)
                    .arg(n)
                    .arg(n == 1 ? "y" : "ies")
                    .arg(days));
-}
-
-void NearCriticalTile::mousePressEvent(QMouseEvent* event)
-{
-    if (!_record.is_null())
-        emit clicked(_record);
-    TileFrame::mousePressEvent(event);
 }
 
 } // namespace corvalith::ui

@@ -42,19 +42,8 @@ class NearCriticalTile : public TileFrame
 public:
     explicit NearCriticalTile(QWidget* parent = nullptr);
 
+    // Builds the record a click hands out (null until loaded).
     void load(const Doc& stats);
-
-    // The record a click hands out; null until loaded.
-    const Doc& record() const { return _record; }
-
-signals:
-    void clicked(const corvalith::Doc& record);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    Doc _record;
 };
 
 } // namespace corvalith::ui
