@@ -45,11 +45,7 @@ Date usable_day(const DateCell& cell)
 {
     if (!cell.value)
         throw UserError(std::string(cell.column) + " '" + std::string(cell.text) + "' is not a date");
-    const Date day = cell.value->date();
-    if (day.year() < FIRST_CURVE_YEAR)
-        throw UserError(std::string(cell.column) + " '" + std::string(cell.text) + "' lies before " +
-                        std::to_string(FIRST_CURVE_YEAR));
-    return day;
+    return cell.value->date();
 }
 
 } // namespace

@@ -22,12 +22,10 @@ struct DateCell {
     std::optional<DateTime> value;
 };
 
-// The first year a curve takes a date from: an earlier one (P6's blank 1899-12-30, a year 0001) marks no day of work.
-inline constexpr int FIRST_CURVE_YEAR = 1900;
-
 // The calendar day an assignment starts or finishes: its own date, else (when its text is blank) the activity's
 // early date; absent when both are blank. Throws UserError naming the column for the date it would use when that
-// text is not blank but is no date, or is a date before FIRST_CURVE_YEAR.
+// text is not blank but is no date (the readers take neither an impossible day nor a placeholder year before 1900,
+// such as P6's blank 1899-12-30, as a date).
 std::optional<Date> assignment_day(const DateCell& own, const DateCell& early);
 
 // Names of series (resources, resource types) in order of first appearance.

@@ -86,13 +86,13 @@ TEST(AssignmentDay, UnusableDatesAreRefusedByColumn)
          "target_start_date '2023-02-30 08:00' is not a date"},
         {{"target_start_date", "0001-01-01 00:00", parse_p6_datetime("0001-01-01 00:00")},
          {},
-         "target_start_date '0001-01-01 00:00' lies before 1900"},
+         "target_start_date '0001-01-01 00:00' is not a date"},
         {{"target_end_date", "", std::nullopt},
          {"early_end_date", "2023-02-30 17:00", std::nullopt},
          "early_end_date '2023-02-30 17:00' is not a date"},
         {{"target_end_date", "", std::nullopt},
          {"early_end_date", "1899-12-30 00:00", parse_p6_datetime("1899-12-30 00:00")},
-         "early_end_date '1899-12-30 00:00' lies before 1900"},
+         "early_end_date '1899-12-30 00:00' is not a date"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -227,8 +227,8 @@ TEST(BuildManpower, OverflowingQuantitiesAndUnusableDatesAreSkippedWithWarnings)
               (std::vector<std::string>{
                   "[manpower] Skipped resource assignment: UserError: target_qty '1e308' is too large  (item: A1)",
                   "[manpower] Skipped resource assignment: UserError: target_qty '-1e308' is too large  (item: A1)",
-                  "[manpower] Skipped resource assignment: UserError: target_start_date '0001-01-01 08:00' lies "
-                  "before 1900  (item: A1)",
+                  "[manpower] Skipped resource assignment: UserError: target_start_date '0001-01-01 08:00' is not a "
+                  "date  (item: A1)",
                   "[manpower] Skipped resource assignment: UserError: early_start_date '2023-02-30 08:00' is not a "
                   "date  (item: A2)"}));
 }

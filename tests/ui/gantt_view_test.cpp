@@ -47,6 +47,28 @@ std::size_t row_of(const corvalith::charts::GanttLayout& layout, const std::stri
 
 } // namespace
 
+// A run hands the chart over at once, but a hidden chart is laid out only when it is next shown.
+TEST(GanttView, AHiddenChartWaitsUntilShown)
+{
+    GanttView view;
+    const auto reader = std::make_shared<const corvalith::engine::ScheduleReader>(sample_reader());
+    const auto bundle = std::make_shared<const Doc>(Doc{{"stats", sample_results().stats}});
+    view.show_schedule(reader, bundle);
+    EXPECT_TRUE(view.pending());
+    EXPECT_EQ(view.count_label()->text(), "");
+    view.show();
+    EXPECT_FALSE(view.pending());
+    EXPECT_EQ(view.count_label()->text(), "99 activities  •  28 critical  •  8 near-critical");
+
+    view.show_schedule(reader, bundle); // on screen: drawn at once
+    EXPECT_FALSE(view.pending());
+    view.hide();
+    view.show_schedule(reader, bundle);
+    view.clear(); // a cleared chart forgets what waited
+    view.show();
+    EXPECT_EQ(view.count_label()->text(), "");
+}
+
 TEST(GanttView, SampleScheduleCountsAndLegend)
 {
     GanttView view;

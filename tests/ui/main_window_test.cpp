@@ -496,16 +496,19 @@ TEST_F(MainWindowTest, TheWindowKeepsAnsweringDuringALargeAnalysis)
 TEST_F(MainWindowTest, RebuildingTheViewsKeepsWhatTheyShow)
 {
     MainWindow window;
+    window.show();
     ASSERT_TRUE(run_and_wait(window, SAMPLE));
     const QString project = label_text(*window.dashboard(), "projectName");
     ASSERT_FALSE(project.isEmpty());
     DashboardView* before = window.dashboard();
     ASSERT_TRUE(window.select_tab("Cost"));
 
-    // What each analysis tab shows, read back after the rebuild.
+    // What each analysis tab shows, read back after the rebuild (each tab on screen in turn, as a user looks).
     const auto shown = [&window] {
         QStringList texts;
+        const int current = window.tabs()->currentIndex();
         for (int i = 0; i < window.tabs()->count(); ++i) {
+            window.tabs()->setCurrentIndex(i);
             QWidget* tab = window.tabs()->widget(i);
             if (auto* gao = qobject_cast<GAOView*>(tab))
                 texts << gao->title_text() << gao->counts_text() << gao->tiles("comprehensive")[2]->status_text();
@@ -519,6 +522,7 @@ TEST_F(MainWindowTest, RebuildingTheViewsKeepsWhatTheyShow)
             else if (auto* cost = qobject_cast<CostView*>(tab))
                 texts << cost->figures()->value(0) << QString::number(cost->table()->rowCount());
         }
+        window.tabs()->setCurrentIndex(current);
         return texts;
     };
     const QStringList before_texts = shown();

@@ -677,9 +677,10 @@ void MainWindow::_load_views(DocumentKind kind, const SharedDoc& document)
             view->load(document);
         else
             view->clear();
-        // The Gantt chart draws the whole schedule itself, with the shown statistics' near-critical threshold.
+        // The Gantt chart draws the whole schedule itself, with the shown statistics' near-critical threshold, once
+        // its tab is on screen.
         if (auto* gantt = qobject_cast<GanttView*>(view); gantt && document && _session->reader())
-            gantt->load_schedule(*_session->reader(), member(*document, "stats"));
+            gantt->show_schedule(_session->reader(), document);
     }
 }
 

@@ -172,13 +172,36 @@ void GanttView::load(const SharedDoc&) {}
 
 void GanttView::clear()
 {
+    _pending_reader = nullptr;
+    _pending_bundle = nullptr;
     _layout = {};
     _show_layout();
     _count->clear();
 }
 
+void GanttView::show_schedule(std::shared_ptr<const engine::ScheduleReader> reader, SharedDoc bundle)
+{
+    _pending_reader = std::move(reader);
+    _pending_bundle = std::move(bundle);
+    if (isVisible())
+        showEvent(nullptr);
+}
+
+void GanttView::showEvent(QShowEvent* event)
+{
+    if (event)
+        ResultView::showEvent(event);
+    if (!_pending_reader)
+        return;
+    const auto reader = std::move(_pending_reader);
+    const auto bundle = std::move(_pending_bundle);
+    load_schedule(*reader, member(*bundle, "stats"));
+}
+
 void GanttView::load_schedule(const engine::ScheduleReader& reader, const Doc& statistics)
 {
+    _pending_reader = nullptr;
+    _pending_bundle = nullptr;
     _layout = charts::GanttLayout::of(gantt_activities(reader), near_critical_threshold(statistics));
     _show_layout();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,12 @@ public:
     // Draws every activity of `reader`; `statistics` (a statistics record) gives the near-critical threshold
     // (`near_critical_threshold_days`; absent or 0 stands for 10 days). The zoom stays as it was.
     void load_schedule(const engine::ScheduleReader& reader, const Doc& statistics);
+    // The same, when the chart is next on screen: laying out a large schedule takes a moment on the window thread,
+    // which a run should not spend on a tab nobody looks at. Draws at once when the view is visible. `bundle` is the
+    // shown analysis; its `stats` give the threshold.
+    void show_schedule(std::shared_ptr<const engine::ScheduleReader> reader, SharedDoc bundle);
+    // Whether a schedule waits to be drawn until the view is shown.
+    bool pending() const { return _pending_reader != nullptr; }
 
     // Horizontal scale of the chart (1 at start and after "Fit").
     double zoom() const;
@@ -58,6 +65,9 @@ public:
     // The rows the chart painted last time it was drawn (a paint draws only the rows in view).
     charts::RowSpan last_painted_rows() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* _build_top_bar();
     void _show_layout();
@@ -69,6 +79,8 @@ private:
     QGraphicsView* _view = nullptr;
     GanttChartItem* _chart = nullptr; // owned by the scene; null while the scene is empty
     charts::RowSpan _painted;
+    std::shared_ptr<const engine::ScheduleReader> _pending_reader;
+    SharedDoc _pending_bundle;
 };
 
 // The chart's input from a schedule: every activity in file order, its total float in days of its own calendar
