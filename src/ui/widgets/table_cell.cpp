@@ -4,6 +4,8 @@ namespace corvalith::ui {
 
 TableCell::TableCell(const QString& text) : QTableWidgetItem(text), _key(sort_key(text)) {}
 
+TableCell::TableCell(const QString& text, double number) : QTableWidgetItem(text), _key{1, number} {}
+
 TableCell::SortKey TableCell::sort_key(const QString& text)
 {
     QString plain = text.trimmed();

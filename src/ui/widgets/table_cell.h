@@ -10,6 +10,8 @@ class TableCell : public QTableWidgetItem
 {
 public:
     explicit TableCell(const QString& text = {});
+    // A cell that shows `text` and sorts as `number` (a money text such as "$1.2k", a dash that stands for 0).
+    TableCell(const QString& text, double number);
 
     bool operator<(const QTableWidgetItem& other) const override;
 
