@@ -81,6 +81,21 @@ void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, cons
     box->open();
 }
 
+QMessageBox* about(QWidget* parent, const QString& title, const QString& text)
+{
+    if (active_script) {
+        active_script->messages << entry(title, text);
+        return nullptr;
+    }
+    // As QMessageBox::about builds it, but opened instead of run in a loop of its own.
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const QIcon icon = box->windowIcon();
+    box->setIconPixmap(icon.pixmap(icon.actualSize(QSize(64, 64))));
+    box->open();
+    return box;
+}
+
 bool ask(QWidget* parent, const QString& title, const QString& text)
 {
     if (active_script) {

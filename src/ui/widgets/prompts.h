@@ -25,6 +25,9 @@ QString open_folder(QWidget* parent, const QString& title);
 void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 // A Yes/No question; true for Yes.
 bool ask(QWidget* parent, const QString& title, const QString& text);
+// Qt's About box: the program's icon beside the (rich) text and one OK button. Returns the open box, which deletes
+// itself when closed; null while a Script records it as a message.
+QMessageBox* about(QWidget* parent, const QString& title, const QString& text);
 
 // While a Script lives (on the window thread), nothing opens: each dialog or question takes the next answer
 // (a text, a list of texts or a bool; nothing left reads as "cancelled" / No), and every message and question is

@@ -1,0 +1,60 @@
+#include "ui/dialogs/diagnostics_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "ui/widgets/theme.h"
+
+namespace corvalith::ui {
+
+QStringList diagnostics_lines(const Doc& bundle, const QStringList& fallback)
+{
+    const Doc& warnings = member(bundle, "warnings");
+    if (!warnings.is_array() || warnings.empty())
+        return fallback;
+    QStringList lines;
+    for (const Doc& line : warnings)
+        lines << (line.is_string() ? QString::fromStdString(line.get<std::string>())
+                                   : QString::fromStdString(dump_json(line, -1)));
+    return lines;
+}
+
+DiagnosticsDialog::DiagnosticsDialog(const QStringList& lines, QWidget* parent) : QDialog(parent)
+{
+    const Palette& c = colors();
+    setWindowTitle("Diagnostics — Engine Warnings");
+    setModal(true);
+    resize(720, 480);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 12);
+    _header = styled_label(QString("%1 warning(s) collected during the last analysis.\n"
+                                   "These are non-fatal — analysis continued despite each issue. If you see many of "
+                                   "the same type, please send the .xer (with proprietary data scrubbed) to support "
+                                   "so we can refine the parser.")
+                               .arg(lines.size()),
+                           QString("font-size: 12px; color: %1;").arg(c.TEXT_SECONDARY));
+    _header->setWordWrap(true);
+    column->addWidget(_header);
+
+    _text = new QPlainTextEdit(lines.isEmpty() ? NO_WARNINGS_TEXT : lines.join('\n'));
+    _text->setReadOnly(true);
+    // The style sheet names the font, since the application's sheet would win over a widget font; the style hint
+    // picks a fixed-width face where Consolas is not installed.
+    QFont mono(QStringLiteral("Consolas"));
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setPixelSize(12);
+    _text->setFont(mono);
+    _text->setStyleSheet(QString("QPlainTextEdit { font-family: \"Consolas\", monospace; font-size: 12px; "
+                                 "background: %1; color: %2; border: 1px solid %3; border-radius: 6px; }")
+                             .arg(c.BG_CARD, c.TEXT_PRIMARY, c.BORDER));
+    column->addWidget(_text, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(buttons);
+}
+
+} // namespace corvalith::ui
