@@ -349,9 +349,7 @@ QString GanttLayout::count_text() const
 {
     if (missing_dates)
         return GANTT_MISSING_DATES;
-    const auto count = [](std::size_t n) {
-        return QString::fromStdString(thousands(static_cast<std::int64_t>(n)));
-    };
+    const auto count = [](std::size_t n) { return QString::fromStdString(thousands(static_cast<std::int64_t>(n))); };
     return QStringLiteral("%1 activities  •  %2 critical  •  %3 near-critical")
         .arg(count(activity_count), count(critical), count(near_critical));
 }
