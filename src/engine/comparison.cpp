@@ -302,4 +302,42 @@ Doc build_trend(const std::vector<Doc>& analyses, int baseline_index)
     return trend;
 }
 
+Doc trend_analysis(const Doc& analysis)
+{
+    const Doc& dcma = record_member(analysis, "dcma");
+    Doc kept_dcma = Doc::object();
+    for (const char* key : {"project_name", "data_date", "activity_count", "health_score"})
+        if (dcma.contains(key))
+            kept_dcma[key] = dcma[key];
+    Doc checks = Doc::array();
+    for (const Doc& check : list_of(dcma, "checks")) {
+        if (!check.is_object())
+            continue;
+        const std::int64_t number = integer_of(check, "check");
+        if (number != 7 && number != 11)
+            continue;
+        Doc kept = Doc::object();
+        for (const char* key : {"check", "flagged_count", "metric"})
+            if (check.contains(key))
+                kept[key] = check[key];
+        checks.push_back(std::move(kept));
+    }
+    kept_dcma["checks"] = std::move(checks);
+
+    Doc kept = Doc::object();
+    kept["dcma"] = std::move(kept_dcma);
+    const Doc& sq = record_member(analysis, "sq");
+    kept["sq"] = Doc::object();
+    if (sq.contains("quality_score"))
+        kept["sq"]["quality_score"] = sq["quality_score"];
+    const Doc& manpower = record_member(analysis, "manpower");
+    kept["manpower"] = Doc::object();
+    for (const char* key : {"peak_crew", "total_hours"})
+        if (manpower.contains(key))
+            kept["manpower"][key] = manpower[key];
+    if (analysis.is_object() && analysis.contains("path"))
+        kept["path"] = analysis["path"];
+    return kept;
+}
+
 } // namespace corvalith::engine

@@ -26,4 +26,8 @@ Doc compare_results(const Doc& baseline, const Doc& current);
 // the revisions and every other revision is compared with that one.
 Doc build_trend(const std::vector<Doc>& analyses, int baseline_index = -1);
 
+// The part of an analysis bundle that build_trend reads, small enough to keep many revisions of a large schedule:
+// build_trend gives the same result on it as on the whole bundle.
+Doc trend_analysis(const Doc& analysis);
+
 } // namespace corvalith::engine

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../real_fixtures.h"
 #include "common/doc.h"
@@ -89,4 +90,17 @@ TEST(CompareRealSchedules, EveryChangeInAFlaggedCountIsAnEntryThatCameOrWent)
     for (const auto& [transition, count] : comparison["summary"].items())
         counted += count.get<std::size_t>();
     EXPECT_EQ(counted, rows_with_verdict(comparison));
+}
+
+TEST(CompareRealSchedules, ATrendOfTheKeptPartsEqualsATrendOfTheWholeAnalyses)
+{
+    SKIP_WITHOUT_REAL_FIXTURES();
+    std::vector<Doc> whole, kept;
+    for (const char* name : {"exupery-MDL4D.xer", "exupery-MDL4RA.xer", "xerviewer-terminal-building-airport.xer"}) {
+        whole.push_back(analysis_of(real_fixtures_dir() / name));
+        kept.push_back(trend_analysis(whole.back()));
+        EXPECT_LT(dump_json(kept.back(), -1).size() * 20, dump_json(whole.back(), -1).size()) << name;
+    }
+    for (const int baseline_index : {-1, 0, 2})
+        EXPECT_EQ(build_trend(kept, baseline_index), build_trend(whole, baseline_index)) << baseline_index;
 }

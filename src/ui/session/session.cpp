@@ -1,6 +1,7 @@
 #include "ui/session/session.h"
 
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "config/settings.h"
@@ -8,6 +9,7 @@
 #include "engine/analysis.h"
 #include "engine/comparison.h"
 #include "engine/lookahead.h"
+#include "engine/portfolio.h"
 #include "ui/session/pool.h"
 
 namespace corvalith::ui {
@@ -63,7 +65,8 @@ struct AfterRun {
 
 // The bookkeeping of a finished run: recent files, the snapshot archive and, while the trend is empty, the trend of
 // the archive. None of it ever interrupts an analysis.
-AfterRun record_run(const QString& path, const SharedDoc& results, const Doc& settings, bool need_trend)
+AfterRun record_run(const QString& path, const SharedDoc& results, const Doc& settings, bool need_trend,
+                    int baseline_index)
 {
     AfterRun after;
     try {
@@ -88,7 +91,7 @@ AfterRun record_run(const QString& path, const SharedDoc& results, const Doc& se
         const auto records = config::load_snapshots(project_name(*results));
         if (records.size() >= 2) {
             after.revisions = config::snapshots_to_analyses(records);
-            after.trend = engine::build_trend(after.revisions);
+            after.trend = engine::build_trend(after.revisions, baseline_index);
             after.has_trend = true;
         }
     } catch (const std::exception&) {
@@ -125,10 +128,13 @@ Session::Run Session::_start(Run& slot)
 
 void Session::cancel()
 {
-    for (Run* run : {&_current, &_lookahead, &_baseline_run, &_comparison_run, &_trend_run}) {
+    for (Run* run : {&_current, &_lookahead, &_baseline_run, &_comparison_run, &_trend_run, &_portfolio_run}) {
         run->token.cancel();
         run->id = 0;
     }
+    _revisions_token.cancel();
+    _revisions_token = CancelToken::make();
+    ++_revisions_generation;
 }
 
 // ---------------------------------------------------------------------------------------------------- current
@@ -186,9 +192,8 @@ void Session::_show(SharedDoc results)
 void Session::_after_run(const SharedDoc& results)
 {
     const Run run = _start(_trend_run);
-    auto job = [path = _results_path, results, settings = _settings, need_trend = _trend_revisions.empty()] {
-        return record_run(path, results, settings, need_trend);
-    };
+    auto job = [path = _results_path, results, settings = _settings, need_trend = _trend_revisions.empty(),
+                index = _trend_baseline] { return record_run(path, results, settings, need_trend, index); };
     run_on_pool(_mailbox, std::move(job), [this, id = run.id](Outcome<AfterRun> outcome) {
         if (id != _trend_run.id || !outcome.value)
             return;
@@ -286,6 +291,109 @@ void Session::_refresh_comparison()
         _comparison = std::move(*outcome.value);
         emit comparison_ready(_comparison);
     });
+}
+
+// ---------------------------------------------------------------------------------------------------- trend
+
+void Session::add_revision(const QString& path)
+{
+    auto job = [path, settings = _settings, token = _revisions_token] {
+        engine::AnalysisRun analysed = engine::run_analysis(path.toStdString(), settings, {}, token);
+        return engine::trend_analysis(analysed.bundle); // the whole bundle is let go here, off the window thread
+    };
+    run_on_pool(_mailbox, std::move(job), [this, path, generation = _revisions_generation](Outcome<Doc> outcome) {
+        if (generation != _revisions_generation || outcome.cancelled)
+            return; // the trend was cleared meanwhile
+        if (!outcome.value) {
+            emit revision_failed(path, outcome.error);
+            return;
+        }
+        _trend_revisions.push_back(std::move(*outcome.value));
+        _rebuild_trend();
+        emit revision_ready(path);
+    });
+}
+
+void Session::_rebuild_trend()
+{
+    // The revisions are small summaries: building their trend takes no time worth a thread.
+    _trend = shared(engine::build_trend(_trend_revisions, _trend_baseline));
+    emit trend_ready(_trend);
+}
+
+void Session::clear_trend()
+{
+    _revisions_token.cancel();
+    _revisions_token = CancelToken::make();
+    ++_revisions_generation;
+    _trend_run.token.cancel(); // a trend of the archive on its way would fill the trend again
+    _trend_run.id = 0;
+    _trend_revisions.clear();
+    _rebuild_trend();
+}
+
+void Session::set_trend_baseline(int index)
+{
+    _trend_baseline = index < 0 ? -1 : index;
+    if (!_trend_revisions.empty())
+        _rebuild_trend();
+}
+
+std::size_t Session::clear_snapshots(const QString& project)
+{
+    const std::size_t removed = config::clear_snapshots(project.toStdString());
+    clear_trend();
+    return removed;
+}
+
+// ---------------------------------------------------------------------------------------------------- portfolio
+
+void Session::run_portfolio(const QStringList& paths)
+{
+    const Run run = _start(_portfolio_run);
+    std::vector<std::filesystem::path> files;
+    files.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths)
+        files.emplace_back(path.toStdString());
+    auto report = [mailbox = _mailbox, this, id = run.id](int done, int total, const QString& name) {
+        mailbox->post([this, id, done, total, name] {
+            if (id == _portfolio_run.id)
+                emit portfolio_progress(done, total, name);
+        });
+    };
+    auto job = [files = std::move(files), settings = _settings, token = run.token, report] {
+        engine::WarningSink warnings;
+        const engine::PortfolioProgress progress = [&](int done, int total, const std::string& name) {
+            token.checkpoint(); // a cancelled run stops after the file in hand
+            report(done, total, QString::fromStdString(name));
+        };
+        token.checkpoint();
+        return shared(engine::build_portfolio(files, settings, warnings, progress));
+    };
+    run_on_pool(_mailbox, std::move(job), [this, id = run.id](Outcome<SharedDoc> outcome) {
+        if (id != _portfolio_run.id)
+            return;
+        _portfolio_run.id = 0;
+        if (outcome.cancelled) {
+            emit portfolio_cancelled();
+            return;
+        }
+        if (!outcome.value) {
+            emit portfolio_failed(outcome.error);
+            return;
+        }
+        release_elsewhere(std::exchange(_portfolio, std::move(*outcome.value)));
+        emit portfolio_ready(_portfolio);
+    });
+}
+
+void Session::cancel_portfolio()
+{
+    if (!_portfolio_run.id)
+        return;
+    _portfolio_run.token.cancel();
+    _portfolio_run.id = 0;
+    emit portfolio_cancelled();
 }
 
 } // namespace corvalith::ui

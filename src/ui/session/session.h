@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -46,6 +47,22 @@ public:
     // Cancels every run still going; their results never arrive.
     void cancel();
 
+    // Analyses `path` as one more revision of the trend; the trend is built anew when it is in (revisions join in
+    // the order their runs finish).
+    void add_revision(const QString& path);
+    // Drops the revisions (and any revision still being analysed): an empty trend.
+    void clear_trend();
+    // The revision the trend's deltas are taken from, -1 for each revision against the one before; a trend that is
+    // held is built anew with it.
+    void set_trend_baseline(int index);
+    // Deletes the saved snapshots of `project` and empties the trend; the number of snapshots deleted.
+    std::size_t clear_snapshots(const QString& project);
+
+    // Rolls `paths` up into a portfolio, one file after another; a portfolio run still going is cancelled first.
+    void run_portfolio(const QStringList& paths);
+    void cancel_portfolio();
+    bool portfolio_running() const { return _portfolio_run.id != 0; }
+
     // The results of the last finished runs; null until there is one.
     const SharedDoc& results() const { return _results; }           // as shown (look-ahead applied)
     const SharedDoc& full_results() const { return _full_results; } // the whole schedule
@@ -58,6 +75,8 @@ public:
     const SharedDoc& comparison() const { return _comparison; }
     const std::vector<Doc>& trend_revisions() const { return _trend_revisions; }
     const SharedDoc& trend() const { return _trend; }
+    int trend_baseline() const { return _trend_baseline; }
+    const SharedDoc& portfolio() const { return _portfolio; }
     int lookahead_days() const { return _lookahead_days; }
 
 signals:
@@ -74,6 +93,14 @@ signals:
     // The comparison of the shown results with the baseline; null when one side is missing.
     void comparison_ready(const corvalith::SharedDoc& comparison);
     void trend_ready(const corvalith::SharedDoc& trend);
+    // A revision added with add_revision is in the trend (trend_ready has shown it).
+    void revision_ready(const QString& path);
+    void revision_failed(const QString& path, const QString& message);
+    // After each file of a portfolio run: files done (from 1), number of files, the schedule's name.
+    void portfolio_progress(int done, int total, const QString& name);
+    void portfolio_ready(const corvalith::SharedDoc& portfolio);
+    void portfolio_failed(const QString& message);
+    void portfolio_cancelled();
     // The last run is in the recent-files list and the snapshot archive (and the trend, when it started one).
     void run_recorded();
 
@@ -86,11 +113,15 @@ private:
     void _show(SharedDoc results);
     void _after_run(const SharedDoc& results);
     void _refresh_comparison();
+    void _rebuild_trend();
 
     std::shared_ptr<Mailbox> _mailbox;
     Doc _settings;
     quint64 _next_id = 0;
-    Run _current, _lookahead, _baseline_run, _comparison_run, _trend_run;
+    Run _current, _lookahead, _baseline_run, _comparison_run, _trend_run, _portfolio_run;
+    // Revision runs are not superseded by one another: they share one token, renewed when the trend is cleared.
+    CancelToken _revisions_token = CancelToken::make();
+    quint64 _revisions_generation = 0;
 
     SharedDoc _results, _full_results;
     Reader _reader;
@@ -102,6 +133,8 @@ private:
     SharedDoc _comparison;
     std::vector<Doc> _trend_revisions;
     SharedDoc _trend;
+    int _trend_baseline = -1;
+    SharedDoc _portfolio;
 };
 
 } // namespace corvalith::ui

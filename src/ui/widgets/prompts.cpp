@@ -1,6 +1,7 @@
 #include "ui/widgets/prompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 
 namespace corvalith::ui::prompts {
 
@@ -104,6 +105,18 @@ bool ask(QWidget* parent, const QString& title, const QString& text)
     }
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+std::optional<QString> edit_text(QWidget* parent, const QString& title, const QString& label, const QString& initial)
+{
+    if (active_script) {
+        active_script->questions << entry(title, label + QStringLiteral("|") + initial);
+        const QVariant value = next_answer();
+        return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+    }
+    bool ok = false;
+    const QString text = QInputDialog::getMultiLineText(parent, title, label, initial, &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
 }
 
 } // namespace corvalith::ui::prompts

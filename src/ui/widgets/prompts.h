@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <optional>
 
 class QWidget;
 
@@ -28,10 +29,13 @@ bool ask(QWidget* parent, const QString& title, const QString& text);
 // Qt's About box: the program's icon beside the (rich) text and one OK button. Returns the open box, which deletes
 // itself when closed; null while a Script records it as a message.
 QMessageBox* about(QWidget* parent, const QString& title, const QString& text);
+// A multi-line text the user may edit, starting from `initial`; nothing when the user cancels.
+std::optional<QString> edit_text(QWidget* parent, const QString& title, const QString& label, const QString& initial);
 
 // While a Script lives (on the window thread), nothing opens: each dialog or question takes the next answer
 // (a text, a list of texts or a bool; nothing left reads as "cancelled" / No), and every message and question is
-// recorded as "{title}|{text}", every save dialog as "{title}|{suggested name}".
+// recorded as "{title}|{text}", every save dialog as "{title}|{suggested name}", every text editor as
+// "{title}|{label}|{initial text}".
 class Script
 {
 public:
