@@ -1,13 +1,15 @@
-// The desktop program: `corvalith [FILE] [--screenshot OUT.png [--tab NAME] [--theme dark|light] [--size WxH]]`.
+// The desktop program: `corvalith [FILE] [--screenshot OUT.png [--tab NAME] [--theme dark|light] [--size WxH] ...]`.
 // With --screenshot the window runs the analysis of FILE (if given), renders itself to OUT.png and exits: a way to
 // check the window without clicking.
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QSize>
 #include <QTimer>
@@ -15,11 +17,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "build_info.h"
 #include "common/process.h"
+#include "ui/session/session.h"
 #include "ui/shell/main_window.h"
 #include "ui/widgets/theme.h"
 
@@ -39,7 +44,8 @@ QString resource_file(const QString& relative)
 }
 
 constexpr const char* USAGE =
-    "usage: corvalith [FILE] [--screenshot OUT.png [--tab NAME] [--theme dark|light] [--size WxH] [--show PANEL]]\n"
+    "usage: corvalith [FILE] [--screenshot OUT.png [--tab NAME] [--theme dark|light] [--size WxH] [--show PANEL]\n"
+    "                 [--baseline FILE] [--revision FILE]... [--portfolio FOLDER]]\n"
     "       corvalith --help | --version\n"
     "\n"
     "Opens the window, and FILE (a Primavera P6 .xer export) when given.\n"
@@ -49,7 +55,10 @@ constexpr const char* USAGE =
     "  --theme dark|light    the colour theme for this run (the saved choice is not changed)\n"
     "  --size WxH            the window size (at least 1200x780)\n"
     "  --show PANEL          opens a panel before the screenshot: near-critical, dcma-N or sq-N (the drill-down\n"
-    "                        of that list or check)\n"
+    "                        of that list or check), or the search, diagnostics or about dialog\n"
+    "  --baseline FILE       loads FILE as the baseline before the screenshot (the Comparison tab)\n"
+    "  --revision FILE       adds FILE to the trend before the screenshot (may be given several times)\n"
+    "  --portfolio FOLDER    rolls up the schedules of FOLDER before the screenshot (the Portfolio tab)\n"
     "  --timings             analyse FILE, then print on stderr the time until the dashboard was drawn, the\n"
     "                        longest the window thread was busy meanwhile and the peak memory, and exit\n";
 
@@ -59,6 +68,9 @@ struct Options {
     QString tab;
     QString theme;
     QString show;
+    QString baseline;
+    QStringList revisions;
+    QString portfolio;
     QSize size;
     bool timings = false;
     int exit_now = -1; // >= 0: leave with this status before any window exists
@@ -91,7 +103,7 @@ Options parse_options(int argc, char** argv)
             return options;
         }
         if (argument == "--screenshot" || argument == "--tab" || argument == "--theme" || argument == "--size" ||
-            argument == "--show") {
+            argument == "--show" || argument == "--baseline" || argument == "--revision" || argument == "--portfolio") {
             if (!has_value)
                 return fail(argument + " needs a value");
             const QString value = QString::fromLocal8Bit(argv[++i]);
@@ -101,6 +113,12 @@ Options parse_options(int argc, char** argv)
                 options.tab = value;
             } else if (argument == "--show") {
                 options.show = value;
+            } else if (argument == "--baseline") {
+                options.baseline = value;
+            } else if (argument == "--revision") {
+                options.revisions << value;
+            } else if (argument == "--portfolio") {
+                options.portfolio = value;
             } else if (argument == "--theme") {
                 if (value != QStringLiteral("dark") && value != QStringLiteral("light"))
                     return fail("--theme takes dark or light");
@@ -123,9 +141,83 @@ Options parse_options(int argc, char** argv)
     return options;
 }
 
+// The window, with an open dialog drawn over its middle as the screen would show it.
+QImage window_picture(corvalith::ui::MainWindow& window)
+{
+    QImage image = window.grab().toImage();
+    for (QDialog* dialog : window.findChildren<QDialog*>()) {
+        if (!dialog->isVisible())
+            continue;
+        const QImage shown = dialog->grab().toImage();
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor(0, 0, 0, 90));
+        painter.drawImage(QPoint((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2), shown);
+    }
+    return image;
+}
+
+// One load a screenshot waits for; it calls `next` once its outcome is shown.
+using Step = std::function<void(const std::function<void()>& next)>;
+
+void run_steps(std::shared_ptr<std::vector<Step>> steps, std::size_t index, const std::function<void()>& done)
+{
+    if (index == steps->size()) {
+        done();
+        return;
+    }
+    (*steps)[index]([steps, index, done] { run_steps(steps, index + 1, done); });
+}
+
+// Calls `next` on the first of `ready` or `failed` from the session, once.
+template <typename Ready, typename Failed>
+void after_either(corvalith::ui::MainWindow& window, Ready ready, Failed failed, const std::function<void()>& next)
+{
+    auto* guard = new QObject(&window);
+    const auto once = [guard, next] {
+        if (guard->property("done").toBool())
+            return;
+        guard->setProperty("done", true);
+        guard->deleteLater();
+        next();
+    };
+    QObject::connect(window.session(), ready, guard, once);
+    QObject::connect(window.session(), failed, guard, once);
+}
+
+// What --baseline, --revision and --portfolio ask for, in that order.
+std::vector<Step> extra_steps(corvalith::ui::MainWindow& window, const Options& options, bool with_schedule)
+{
+    using corvalith::ui::Session;
+    std::vector<Step> steps;
+    if (!options.baseline.isEmpty())
+        steps.push_back([&window, path = options.baseline, with_schedule](const std::function<void()>& next) {
+            // With a schedule shown the comparison follows the baseline; wait for it.
+            if (with_schedule)
+                after_either(window, &Session::comparison_ready, &Session::baseline_failed, next);
+            else
+                after_either(window, &Session::baseline_ready, &Session::baseline_failed, next);
+            window.load_baseline(path);
+        });
+    for (const QString& path : options.revisions)
+        steps.push_back([&window, path](const std::function<void()>& next) {
+            after_either(window, &Session::revision_ready, &Session::revision_failed, next);
+            window.add_revision(path);
+        });
+    if (!options.portfolio.isEmpty())
+        steps.push_back([&window, folder = options.portfolio](const std::function<void()>& next) {
+            QStringList paths;
+            for (const QFileInfo& entry : QDir(folder).entryInfoList({QStringLiteral("*.xer"), QStringLiteral("*.XER")},
+                                                                     QDir::Files, QDir::Name))
+                paths << entry.absoluteFilePath();
+            after_either(window, &Session::portfolio_ready, &Session::portfolio_failed, next);
+            window.run_portfolio(paths);
+        });
+    return steps;
+}
+
 void save_screenshot(corvalith::ui::MainWindow& window, const QString& path, int exit_code)
 {
-    const QImage image = window.grab().toImage();
+    const QImage image = window_picture(window);
     if (image.isNull() || !image.save(path, "PNG")) {
         std::cerr << "Cannot write the screenshot: " << path.toStdString() << '\n';
         exit_code = 1;
@@ -201,20 +293,25 @@ int main(int argc, char** argv)
 
     if (!options.screenshot.isEmpty()) {
         const QString out = options.screenshot;
+        auto steps = std::make_shared<std::vector<Step>>(extra_steps(window, options, running));
+        const QString panel = options.show;
+        const QString tab = options.tab;
+        const auto finish = [&window, out, panel, tab](bool ok) {
+            if (!tab.isEmpty())
+                window.select_tab(tab); // a portfolio or a revision brings its own tab to the front
+            if (ok && !panel.isEmpty() && !window.show_panel(panel)) {
+                std::cerr << "corvalith: no panel named \"" << panel.toStdString() << "\"\n";
+                QCoreApplication::exit(2);
+                return;
+            }
+            // Let the layout settle and paint before rendering.
+            QTimer::singleShot(300, &window, [&window, out, ok] { save_screenshot(window, out, ok ? 0 : 1); });
+        };
         if (running) {
-            const QString panel = options.show;
-            QObject::connect(
-                &window, &corvalith::ui::MainWindow::analysis_settled, &window, [&window, out, panel](bool ok) {
-                    if (ok && !panel.isEmpty() && !window.show_panel(panel)) {
-                        std::cerr << "corvalith: no panel named \"" << panel.toStdString() << "\"\n";
-                        QCoreApplication::exit(2);
-                        return;
-                    }
-                    // Let the layout settle and paint before rendering.
-                    QTimer::singleShot(300, &window, [&window, out, ok] { save_screenshot(window, out, ok ? 0 : 1); });
-                });
+            QObject::connect(&window, &corvalith::ui::MainWindow::analysis_settled, &window,
+                             [steps, finish](bool ok) { run_steps(steps, 0, [finish, ok] { finish(ok); }); });
         } else {
-            QTimer::singleShot(300, &window, [&window, out] { save_screenshot(window, out, 0); });
+            QTimer::singleShot(0, &window, [steps, finish] { run_steps(steps, 0, [finish] { finish(true); }); });
         }
         QTimer::singleShot(180000, &window, [] {
             std::cerr << "The analysis did not finish within 3 minutes; no screenshot taken\n";

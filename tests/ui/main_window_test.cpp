@@ -28,20 +28,28 @@
 
 #include "../real_fixtures.h"
 #include "config/settings.h"
+#include "config/snapshots.h"
+#include "engine/annotations.h"
 #include "test_paths.h"
+#include "ui/dialogs/activity_search.h"
+#include "ui/dialogs/diagnostics_dialog.h"
 #include "ui/session/session.h"
 #include "ui/shell/main_window.h"
+#include "ui/views/comparison_view.h"
 #include "ui/views/cost_view.h"
 #include "ui/views/dashboard_view.h"
 #include "ui/views/gantt_view.h"
 #include "ui/views/gao_view.h"
 #include "ui/views/manpower_view.h"
 #include "ui/views/phase_view.h"
+#include "ui/views/portfolio_view.h"
+#include "ui/views/trend_view.h"
 #include "ui/widgets/check_tile.h"
 #include "ui/widgets/drilldown.h"
 #include "ui/widgets/figures_bar.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/stats_bar.h"
+#include "ui/widgets/theme.h"
 #include "ui_sample.h"
 
 using namespace corvalith;
@@ -537,4 +545,322 @@ TEST_F(MainWindowTest, RebuildingTheViewsKeepsWhatTheyShow)
     EXPECT_FALSE(window.near_critical_tile()->isHidden());
     EXPECT_EQ(shown(), before_texts);
     EXPECT_FALSE(window.select_tab("No such tab"));
+}
+
+// ---------------------------------------------------------------------------------------------------- commands
+
+namespace {
+
+// Waits for one emission of `signal` unless it came already.
+bool wait_for(QSignalSpy& spy, int timeout_ms = 60000)
+{
+    return !spy.isEmpty() || spy.wait(timeout_ms);
+}
+
+QString shown_texts(const QTableWidget& table, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < table.rowCount(); ++row)
+        texts << table.item(row, column)->text();
+    return texts.join('|');
+}
+
+template <typename View> View* tab_of(MainWindow& window)
+{
+    for (int i = 0; i < window.tabs()->count(); ++i)
+        if (auto* view = qobject_cast<View*>(window.tabs()->widget(i)))
+            return view;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, ABaselineFillsTheComparisonTabUntilItIsCleared)
+{
+    SKIP_WITHOUT_REAL_FIXTURES();
+    MainWindow window;
+    QSignalSpy compared(window.session(), &Session::comparison_ready);
+    QSignalSpy baseline(window.session(), &Session::baseline_ready);
+    QString status_when_loaded; // the current run may finish later and write its own summary
+    QObject::connect(window.session(), &Session::baseline_ready, &window,
+                     [&] { status_when_loaded = window.status_text(); });
+    ASSERT_TRUE(window.open_dropped(urls({FIXTURES + "/exupery-MDL4RA.xer", FIXTURES + "/exupery-MDL4D.xer"})));
+    ASSERT_TRUE(wait_for(baseline));
+    while (window.comparison().is_null() && compared.wait(60000)) {
+    }
+    ASSERT_TRUE(window.comparison().is_object());
+    EXPECT_TRUE(window.action("clear_baseline")->isEnabled());
+    EXPECT_EQ(status_when_loaded, "Baseline loaded: exupery-MDL4D.xer");
+
+    auto* view = tab_of<ComparisonView>(window);
+    ASSERT_NE(view, nullptr);
+    const std::size_t checks = window.comparison()["dcma_checks"].size() + window.comparison()["sq_checks"].size();
+    EXPECT_EQ(view->table()->rowCount(), int(checks));
+    EXPECT_TRUE(view->summary_text().contains("Baseline:"));
+    EXPECT_TRUE(shown_texts(*view->table(), 0).startsWith("#1|#2|"));
+
+    window.action("clear_baseline")->trigger();
+    EXPECT_EQ(window.status_text(), "Baseline cleared.");
+    EXPECT_FALSE(window.action("clear_baseline")->isEnabled());
+    EXPECT_EQ(view->table()->rowCount(), 0);
+    EXPECT_EQ(view->summary_text(), ComparisonView::EMPTY_TEXT);
+}
+
+// Revisions added through the File menu: two delta rows coloured by their sign; a theme switch keeps them; clearing
+// the trend and the snapshots empties it, the snapshots only after the question was answered Yes.
+TEST_F(MainWindowTest, RevisionsMakeATrendThatOutlivesAThemeSwitch)
+{
+    SKIP_WITHOUT_REAL_FIXTURES();
+    MainWindow window;
+    window.show();
+    for (const QString& name : {QString("exupery-MDL4D.xer"), QString("exupery-MDL4RA.xer"),
+                                QString("xerviewer-terminal-building-airport.xer")}) {
+        QSignalSpy added(window.session(), &Session::revision_ready);
+        _prompts.answer(FIXTURES + "/" + name);
+        window.action("add_revision")->trigger();
+        EXPECT_EQ(window.status_text(), "Adding revision: " + name + "…");
+        ASSERT_TRUE(added.wait(60000)) << name.toStdString();
+    }
+    EXPECT_EQ(window.status_text(), "Trend now has 3 revisions.");
+    EXPECT_TRUE(window.tabs()->tabText(window.tabs()->currentIndex()).endsWith("Trend"));
+
+    const auto rows_and_colours = [&window] {
+        auto* view = tab_of<TrendView>(window);
+        QStringList cells;
+        for (int row = 0; row < view->table()->rowCount(); ++row) {
+            const QTableWidgetItem* item = view->table()->item(row, 2);
+            cells << item->text() + " " + item->foreground().color().name();
+        }
+        return cells;
+    };
+    const Doc& deltas = window.trend()["deltas"];
+    ASSERT_EQ(deltas.size(), 2u);
+    const QStringList before = rows_and_colours();
+    ASSERT_EQ(before.size(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const double delta = deltas[std::size_t(row)]["dcma_delta"].get<double>();
+        const QString colour = delta > 0   ? colors().ACCENT_GREEN
+                               : delta < 0 ? colors().ACCENT_RED
+                                           : colors().ACCENT_GRAY;
+        EXPECT_TRUE(before[row].endsWith(" " + QColor(colour).name())) << before[row].toStdString();
+    }
+
+    // The second revision as the deltas' base: the trend is built anew from it, and a theme switch keeps both.
+    tab_of<TrendView>(window)->baseline_combo()->setCurrentIndex(2);
+    QCoreApplication::processEvents(); // the choice reaches the session queued
+    EXPECT_EQ(window.session()->trend_baseline(), 1);
+    EXPECT_EQ(window.trend()["deltas"][0]["from"], window.trend()["revisions"][1]["label"]);
+    const QStringList from_second = rows_and_colours();
+    window.switch_theme("light");
+    EXPECT_EQ(active_theme(), "light");
+    EXPECT_TRUE(window.action("theme_light")->isChecked());
+    EXPECT_FALSE(window.action("theme_dark")->isChecked());
+    EXPECT_EQ(config::load_settings()["ui"]["theme"], "light");
+    EXPECT_EQ(rows_and_colours().size(), from_second.size());
+    EXPECT_EQ(tab_of<TrendView>(window)->baseline_combo()->currentIndex(), 2);
+    EXPECT_EQ(shown_texts(*tab_of<TrendView>(window)->table(), 0),
+              QStringList(2, QString::fromStdString(window.trend()["revisions"][1]["label"])).join('|'));
+    EXPECT_EQ(tab_of<TrendView>(window)->chart()->data().count(), 3u);
+    window.switch_theme("dark");
+
+    // Clear Snapshots: with nothing open only the information box.
+    emit tab_of<TrendView>(window)->clear_snapshots_requested();
+    EXPECT_EQ(_prompts.messages.last(), "Clear Snapshots|Open a schedule first to know which project to clear.");
+    EXPECT_EQ(window.trend_revisions().size(), 3u);
+
+    emit tab_of<TrendView>(window)->clear_requested();
+    EXPECT_EQ(window.status_text(), "Trend cleared.");
+    EXPECT_TRUE(window.trend_revisions().empty());
+    EXPECT_EQ(tab_of<TrendView>(window)->table()->rowCount(), 0);
+}
+
+TEST_F(MainWindowTest, ClearingSnapshotsAsksFirst)
+{
+    MainWindow window;
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    ASSERT_EQ(window.trend_revisions().size(), 2u);
+    const std::string project = window.results()["dcma"]["project_name"];
+    ASSERT_EQ(config::load_snapshots(project).size(), 2u);
+
+    _prompts.answer(false);
+    emit tab_of<TrendView>(window)->clear_snapshots_requested();
+    EXPECT_EQ(_prompts.questions.last(),
+              "Clear Snapshots|Delete all snapshot history for 'RVO-2026'?\n\nThis will empty the Trend tab until you "
+              "run new analyses.");
+    EXPECT_EQ(config::load_snapshots(project).size(), 2u);
+    EXPECT_EQ(window.trend_revisions().size(), 2u);
+
+    _prompts.answer(true);
+    emit tab_of<TrendView>(window)->clear_snapshots_requested();
+    EXPECT_EQ(window.status_text(), "Cleared 2 snapshot(s) for RVO-2026.");
+    EXPECT_TRUE(config::load_snapshots(project).empty());
+    EXPECT_TRUE(window.trend_revisions().empty());
+    EXPECT_EQ(tab_of<TrendView>(window)->table()->rowCount(), 0);
+}
+
+// A 30-day window: the dashboard, the statistics bar and the manpower tab show the window; GAO, cost and the phase
+// analyzer keep the whole schedule.
+TEST_F(MainWindowTest, ALookAheadWindowReachesOnlyTheViewsThatShowIt)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    const auto texts = [&window] {
+        QMap<QString, QString> shown;
+        shown["dashboard"] = label_text(*window.dashboard(), "meta") + label_text(*window.dashboard(), "dcmaCounts") +
+                             label_text(*window.dashboard(), "sqCounts");
+        QStringList cells;
+        for (const QLabel* label : window.stats_bar()->findChildren<QLabel*>())
+            cells << label->text();
+        shown["stats"] = cells.join('|');
+        auto* manpower = tab_of<ManpowerView>(window);
+        shown["manpower"] = manpower->figures()->value(0) + manpower->figures()->value(2);
+        auto* gao = tab_of<GAOView>(window);
+        shown["gao"] = gao->title_text() + gao->counts_text();
+        auto* cost = tab_of<CostView>(window);
+        shown["cost"] = cost->figures()->value(0) + QString::number(cost->table()->rowCount());
+        auto* phase = tab_of<PhaseViewWidget>(window);
+        shown["phase"] = QString::number(phase->table()->rowCount()) + phase->table()->item(0, 2)->text();
+        return shown;
+    };
+    const auto whole = texts();
+    QSignalSpy ready(window.session(), &Session::lookahead_ready);
+    window.set_lookahead(30);
+    ASSERT_TRUE(ready.wait(60000));
+    const auto windowed = texts();
+    for (const char* same : {"gao", "cost", "phase"})
+        EXPECT_EQ(windowed[same], whole[same]) << same;
+    for (const char* changed : {"dashboard", "stats", "manpower"})
+        EXPECT_NE(windowed[changed], whole[changed]) << changed;
+}
+
+TEST_F(MainWindowTest, APortfolioRunShowsProgressListsWhatWasSkippedAndOpensAProject)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::copy(SAMPLE, folder.filePath("b-north.XER")));
+    ASSERT_TRUE(QFile::copy(SAMPLE, folder.filePath("a-south.xer")));
+    QFile broken(folder.filePath("c-broken.xer"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a schedule\n");
+    broken.close();
+    ASSERT_TRUE(QDir(folder.path()).mkdir("older"));
+    ASSERT_TRUE(QFile::copy(SAMPLE, folder.filePath("older/z.xer"))); // sub-folders are not read
+
+    MainWindow window;
+    QSignalSpy progress(window.session(), &Session::portfolio_progress);
+    QSignalSpy ready(window.session(), &Session::portfolio_ready);
+    _prompts.answer(folder.path());
+    window.action("portfolio_folder")->trigger();
+    EXPECT_EQ(window.status_text(), "Portfolio: analyzing 3 schedules…");
+    EXPECT_FALSE(window.portfolio_cancel_button()->isHidden());
+    EXPECT_EQ(window.pages()->currentIndex(), 1);
+    ASSERT_TRUE(ready.wait(60000));
+    ASSERT_EQ(progress.size(), 3);
+    EXPECT_EQ(progress[2][0].toInt(), 3);
+    EXPECT_EQ(progress[2][2].toString(), "c-broken.xer");
+
+    EXPECT_EQ(window.status_text(), "Portfolio ready — 2 schedules (1 skipped)");
+    EXPECT_TRUE(window.portfolio_cancel_button()->isHidden());
+    ASSERT_FALSE(_prompts.messages.isEmpty());
+    EXPECT_TRUE(_prompts.messages.last().startsWith(
+        "Some schedules skipped|1 file(s) could not be parsed:\n\n• c-broken.xer: "));
+    auto* view = tab_of<PortfolioView>(window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window.tabs()->currentWidget(), view);
+    ASSERT_EQ(view->table()->rowCount(), 2);
+
+    // A double-click on a project opens it in the analysis tabs.
+    QSignalSpy settled(&window, &MainWindow::analysis_settled);
+    const QString first = view->table()->item(0, 0)->data(Qt::UserRole).toString();
+    emit view->project_activated(first);
+    EXPECT_EQ(window.tabs()->currentIndex(), 0);
+    ASSERT_TRUE(settled.wait(60000));
+    EXPECT_EQ(window.xer_path(), first);
+
+    // An empty folder says so.
+    QTemporaryDir empty;
+    _prompts.answer(empty.path());
+    window.action("portfolio_folder")->trigger();
+    EXPECT_EQ(_prompts.messages.last(), "No Schedules|No .xer files found in that folder.");
+}
+
+TEST_F(MainWindowTest, APortfolioRunCanBeCancelled)
+{
+    QTemporaryDir folder;
+    QStringList paths;
+    for (int i = 0; i < 40; ++i) {
+        paths << folder.filePath(QString("s%1.xer").arg(i, 2, 10, QChar('0')));
+        ASSERT_TRUE(QFile::copy(SAMPLE, paths.back()));
+    }
+    MainWindow window;
+    QSignalSpy progress(window.session(), &Session::portfolio_progress);
+    QSignalSpy ready(window.session(), &Session::portfolio_ready);
+    QSignalSpy cancelled(window.session(), &Session::portfolio_cancelled);
+    _prompts.answer(paths);
+    window.action("portfolio_files")->trigger();
+    ASSERT_TRUE(progress.wait(60000));
+    window.portfolio_cancel_button()->click();
+    EXPECT_EQ(cancelled.size(), 1);
+    EXPECT_EQ(window.status_text(), "Portfolio analysis cancelled.");
+    EXPECT_TRUE(window.portfolio_cancel_button()->isHidden());
+    QTest::qWait(1500); // whatever the worker still finishes is dropped
+    EXPECT_TRUE(ready.isEmpty());
+    EXPECT_LT(progress.size(), 40);
+    EXPECT_TRUE(window.session()->portfolio() == nullptr);
+}
+
+TEST_F(MainWindowTest, ANoteEditedInTheWindowTravelsWithTheSchedule)
+{
+    QTemporaryDir folder;
+    const QString schedule = folder.filePath("north.xer");
+    ASSERT_TRUE(QFile::copy(SAMPLE, schedule));
+    {
+        MainWindow window;
+        ASSERT_TRUE(run_and_wait(window, schedule));
+        _prompts.answer(QString("Crane booked for week 12"));
+        emit window.dashboard()->edit_note_requested("A1010", "Mobilize");
+        EXPECT_EQ(_prompts.questions.last(), "Note for A1010|Mobilize\n\nNote (leave blank to delete):|");
+        EXPECT_EQ(window.status_text(), "Note saved for A1010.");
+    }
+    QFile sidecar(schedule + ".notes.json");
+    ASSERT_TRUE(sidecar.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(sidecar.readAll()).contains("\"A1010\": \"Crane booked for week 12\""));
+
+    MainWindow reopened;
+    ASSERT_TRUE(run_and_wait(reopened, schedule));
+    _prompts.answer(QVariant()); // Cancel keeps the note
+    emit reopened.dashboard()->edit_note_requested("A1010", "Mobilize");
+    EXPECT_TRUE(_prompts.questions.last().endsWith("|Crane booked for week 12"));
+    _prompts.answer(QString("  "));
+    emit reopened.dashboard()->edit_note_requested("A1010", "Mobilize");
+    EXPECT_EQ(reopened.status_text(), "Note cleared for A1010.");
+    EXPECT_TRUE(engine::load_notes(schedule.toStdString()).empty());
+}
+
+TEST_F(MainWindowTest, FindActivityDiagnosticsAndAbout)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+
+    window.action("find_activity")->trigger();
+    auto* search = window.findChild<ActivitySearchDialog*>();
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isVisible());
+    const Doc record = activity_record(search_rows(*window.session()->reader()).front());
+    emit search->activity_selected(record);
+    EXPECT_EQ(window.tabs()->currentIndex(), 0);
+    EXPECT_FALSE(window.drilldown()->isHidden());
+    search->close();
+
+    window.action("diagnostics")->trigger();
+    auto* diagnostics = window.findChild<DiagnosticsDialog*>();
+    ASSERT_NE(diagnostics, nullptr);
+    EXPECT_EQ(diagnostics->windowTitle(), "Diagnostics — Engine Warnings");
+    diagnostics->close();
+
+    window.action("about")->trigger();
+    ASSERT_FALSE(_prompts.messages.isEmpty());
+    EXPECT_TRUE(_prompts.messages.last().startsWith("About Corvalith|")) << _prompts.messages.last().toStdString();
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -23,15 +24,25 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
 #include "common/numbers.h"
 #include "config/settings.h"
+#include "engine/annotations.h"
 #include "engine/parser.h"
+#include "ui/dialogs/about_box.h"
+#include "ui/dialogs/activity_search.h"
+#include "ui/dialogs/diagnostics_dialog.h"
 #include "ui/session/session.h"
 #include "ui/shell/welcome.h"
 #include "ui/views/dashboard_view.h"
 #include "ui/views/gantt_view.h"
 #include "ui/views/gao_view.h"
 #include "ui/views/phase_view.h"
+#include "ui/views/portfolio_view.h"
+#include "ui/views/trend_view.h"
 #include "ui/views/views.h"
 #include "ui/widgets/doc_text.h"
 #include "ui/widgets/drilldown.h"
@@ -110,6 +121,12 @@ MainWindow::MainWindow(const QString& theme) : _session(new Session(this))
     _status_label->setObjectName(QStringLiteral("statusText"));
     _status_label->setContentsMargins(6, 0, 6, 0);
     statusBar()->addWidget(_status_label, 1);
+    _cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
+    _cancel_button->setObjectName(QStringLiteral("secondary"));
+    _cancel_button->setToolTip(QStringLiteral("Stop the portfolio run after the schedule in hand"));
+    _cancel_button->hide();
+    connect(_cancel_button, &QPushButton::clicked, _session, &Session::cancel_portfolio);
+    statusBar()->addPermanentWidget(_cancel_button);
     _build_menus();
     _build_body();
     _connect_session();
@@ -179,9 +196,9 @@ void MainWindow::_build_menus()
             &MainWindow::_open_file);
     connect(_add_action(file, "portfolio_files", QStringLiteral("Open &Portfolio (multiple)…"),
                         QKeySequence(QStringLiteral("Ctrl+Shift+O"))),
-            &QAction::triggered, this, [this] { _not_available(QStringLiteral("Open Portfolio")); });
+            &QAction::triggered, this, &MainWindow::_portfolio_from_files);
     connect(_add_action(file, "portfolio_folder", QStringLiteral("Open Portfolio &Folder…")), &QAction::triggered, this,
-            [this] { _not_available(QStringLiteral("Open Portfolio Folder")); });
+            &MainWindow::_portfolio_from_folder);
     _recent_menu = file->addMenu(QStringLiteral("Open &Recent"));
     connect(_recent_menu, &QMenu::aboutToShow, this, &MainWindow::_rebuild_recent_menu);
     _rebuild_recent_menu();
@@ -190,13 +207,13 @@ void MainWindow::_build_menus()
             &QAction::triggered, this, &MainWindow::_open_baseline);
     connect(_add_action(file, "clear_baseline", QStringLiteral("Clear Baseline"), {}, false), &QAction::triggered, this,
             [this] {
-                _session->clear_baseline();
+                _session->clear_baseline(); // the comparison follows: it is cleared
                 _baseline_path.clear();
                 _actions.value("clear_baseline")->setEnabled(false);
                 _set_status(QStringLiteral("Baseline cleared."));
             });
     connect(_add_action(file, "add_revision", QStringLiteral("Add Revision to &Trend…")), &QAction::triggered, this,
-            [this] { _not_available(QStringLiteral("Add Revision to Trend")); });
+            &MainWindow::_add_revision);
     file->addSeparator();
     const struct {
         const char* key;
@@ -226,7 +243,7 @@ void MainWindow::_build_menus()
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     connect(_add_action(edit, "find_activity", QStringLiteral("&Find Activity…"),
                         QKeySequence(QStringLiteral("Ctrl+F")), false),
-            &QAction::triggered, this, [this] { _not_available(QStringLiteral("Find Activity")); });
+            &QAction::triggered, this, &MainWindow::find_activity);
     edit->addSeparator();
     connect(_add_action(edit, "settings", QStringLiteral("&Settings…"), QKeySequence(QStringLiteral("Ctrl+,"))),
             &QAction::triggered, this, [this] { _not_available(QStringLiteral("Settings")); });
@@ -248,18 +265,14 @@ void MainWindow::_build_menus()
         QAction* action = _add_action(theme, QStringLiteral("theme_") + text.toLower(), text);
         action->setCheckable(true);
         action->setChecked((text == QStringLiteral("Light")) == light);
-        connect(action, &QAction::triggered, this, [this, action] {
-            action->setChecked(!action->isChecked()); // the switch itself is not in this version: marks stay
-            _not_available(QStringLiteral("Theme switching"));
-        });
+        connect(action, &QAction::triggered, this, [this, text] { switch_theme(text.toLower()); });
     }
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(_add_action(help, "diagnostics", QStringLiteral("View &Diagnostics…")), &QAction::triggered, this,
-            [this] { _not_available(QStringLiteral("View Diagnostics")); });
+            &MainWindow::show_diagnostics);
     help->addSeparator();
-    connect(_add_action(help, "about", QStringLiteral("&About")), &QAction::triggered, this,
-            [this] { _not_available(QStringLiteral("About")); });
+    connect(_add_action(help, "about", QStringLiteral("&About")), &QAction::triggered, this, &MainWindow::show_about);
 }
 
 void MainWindow::_build_body()
@@ -330,6 +343,7 @@ QWidget* MainWindow::_build_results_page()
     column->setSpacing(0);
     column->addWidget(_build_action_bar());
     _stats_bar = new StatsBar(page);
+    _stats_bar->hide(); // until a schedule is shown: a portfolio alone has no statistics to show
     column->addWidget(_stats_bar);
 
     _tabs = new QTabWidget(page);
@@ -355,7 +369,7 @@ void MainWindow::_build_views()
         _views.push_back(view);
         _tabs->addTab(view, entry.label);
     }
-    const auto edit_note = [this](const QString&, const QString&) { _not_available(QStringLiteral("Activity notes")); };
+    const auto edit_note = [this](const QString& code, const QString& name) { edit_activity_note(code, name); };
     if (DashboardView* board = dashboard()) {
         connect(board, &DashboardView::check_clicked, this, [this] { _tabs->setCurrentWidget(dashboard()); });
         connect(board, &DashboardView::edit_note_requested, this, edit_note);
@@ -370,25 +384,73 @@ void MainWindow::_build_views()
         if (auto* phase = qobject_cast<PhaseViewWidget*>(view))
             connect(phase, &PhaseViewWidget::cell_clicked, this,
                     [this](const Doc& payload) { _show_record(PhaseViewWidget::cell_record(payload)); });
+        if (auto* trend = qobject_cast<TrendView*>(view)) {
+            connect(trend, &TrendView::add_revision_requested, this, &MainWindow::_add_revision);
+            connect(trend, &TrendView::clear_requested, this, [this] {
+                _session->clear_trend();
+                _set_status(QStringLiteral("Trend cleared."));
+            });
+            // Queued: the trend is built anew and shown in the selector that is still announcing the choice.
+            connect(trend, &TrendView::baseline_changed, _session, &Session::set_trend_baseline, Qt::QueuedConnection);
+            connect(trend, &TrendView::clear_snapshots_requested, this, &MainWindow::_clear_snapshots);
+        }
+        if (auto* portfolio = qobject_cast<PortfolioView*>(view))
+            connect(portfolio, &PortfolioView::project_activated, this, [this](const QString& path) {
+                if (path.isEmpty() || !QFileInfo(path).isFile())
+                    return;
+                open_schedule(path);
+                _tabs->setCurrentIndex(0);
+            });
     }
 }
 
 void MainWindow::rebuild_views()
 {
-    const int current = _tabs->currentIndex();
-    for (ResultView* view : _views)
-        view->deleteLater();
+    const int page = _pages->currentIndex();
+    const int tab = _tabs->currentIndex();
+    // Every widget of the body was styled with the old colours: the whole body is built anew. The documents live
+    // in the session, so nothing shown is lost.
+    QWidget* old = takeCentralWidget();
     _views.clear();
-    _tabs->clear();
-    _build_views();
-    _tabs->setCurrentIndex(current);
-    const std::pair<DocumentKind, SharedDoc> documents[] = {
-        {DocumentKind::ANALYSIS, _session->results()},
-        {DocumentKind::COMPARISON, _session->comparison()},
-        {DocumentKind::TREND, _session->trend()},
-    };
-    for (const auto& [kind, document] : documents)
-        _load_views(kind, document);
+    _build_body();
+    if (old)
+        old->deleteLater();
+    if (isVisible())
+        centralWidget()->show(); // at once, not at the next turn of the event loop: tabs lay out when shown
+    _show_documents();
+    _pages->setCurrentIndex(page);
+    _tabs->setCurrentIndex(tab);
+}
+
+void MainWindow::_show_documents()
+{
+    if (const SharedDoc& results = _session->results()) {
+        _file_label->setText(QStringLiteral("  ") + file_name(_xer_path));
+        _update_project_choice();
+        _load_views(DocumentKind::ANALYSIS, results);
+        _stats_bar->load(member(*results, "stats"));
+        _stats_bar->show();
+    }
+    _load_views(DocumentKind::COMPARISON, _session->comparison());
+    _load_views(DocumentKind::TREND, _session->trend());
+    _load_views(DocumentKind::PORTFOLIO, _session->portfolio());
+}
+
+void MainWindow::switch_theme(const QString& name, bool save)
+{
+    set_theme(name);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        apply_theme(*app);
+    const bool light = active_theme() == QStringLiteral("light");
+    _actions.value("theme_light")->setChecked(light);
+    _actions.value("theme_dark")->setChecked(!light);
+    if (save)
+        _remember_ui("theme", active_theme().toStdString());
+    try {
+        rebuild_views();
+    } catch (const std::exception& error) {
+        _set_status(QStringLiteral("Theme switched. (rebuild warning: %1)").arg(QString::fromUtf8(error.what())));
+    }
 }
 
 bool MainWindow::select_tab(const QString& title)
@@ -404,6 +466,18 @@ bool MainWindow::select_tab(const QString& title)
 
 bool MainWindow::show_panel(const QString& name)
 {
+    if (name == QStringLiteral("about")) {
+        show_about();
+        return true;
+    }
+    if (name == QStringLiteral("diagnostics")) {
+        show_diagnostics();
+        return true;
+    }
+    if (name == QStringLiteral("search")) {
+        find_activity();
+        return _session->reader() != nullptr;
+    }
     DashboardView* board = dashboard();
     if (!board || !_session->results())
         return false;
@@ -666,6 +740,24 @@ void MainWindow::_connect_session()
             [this](const SharedDoc& comparison) { _load_views(DocumentKind::COMPARISON, comparison); });
     connect(_session, &Session::trend_ready, this,
             [this](const SharedDoc& trend) { _load_views(DocumentKind::TREND, trend); });
+    connect(_session, &Session::revision_ready, this, [this] {
+        _set_status(QStringLiteral("Trend now has %1 revisions.").arg(_session->trend_revisions().size()));
+        select_tab(QStringLiteral("Trend"));
+    });
+    connect(_session, &Session::revision_failed, this, [this](const QString&, const QString& message) {
+        prompts::message(this, QMessageBox::Critical, QStringLiteral("Trend Load Error"),
+                         QStringLiteral("Failed to add revision:\n\n%1").arg(message));
+    });
+    connect(_session, &Session::portfolio_progress, this, [this](int done, int total, const QString& name) {
+        _set_status(QStringLiteral("Portfolio: analyzed %1/%2  (%3)").arg(done).arg(total).arg(name));
+    });
+    connect(_session, &Session::portfolio_ready, this, &MainWindow::_on_portfolio_ready);
+    connect(_session, &Session::portfolio_failed, this, [this](const QString& message) {
+        prompts::message(this, QMessageBox::Critical, QStringLiteral("Portfolio Error"), message);
+        _portfolio_settled(QStringLiteral("Portfolio analysis failed"));
+    });
+    connect(_session, &Session::portfolio_cancelled, this,
+            [this] { _portfolio_settled(QStringLiteral("Portfolio analysis cancelled.")); });
 }
 
 void MainWindow::_load_views(DocumentKind kind, const SharedDoc& document)
@@ -673,7 +765,9 @@ void MainWindow::_load_views(DocumentKind kind, const SharedDoc& document)
     for (ResultView* view : _views) {
         if (view->kind() != kind)
             continue;
-        if (document)
+        if (auto* trend = qobject_cast<TrendView*>(view))
+            trend->load(shown(document), _session->trend_baseline()); // a fresh tab learns the index in force
+        else if (document)
             view->load(document);
         else
             view->clear();
@@ -726,6 +820,7 @@ void MainWindow::_on_analysis_ready(const SharedDoc& results)
     _update_project_choice();
     _load_views(DocumentKind::ANALYSIS, results);
     _stats_bar->load(member(*results, "stats"));
+    _stats_bar->show();
     _pages->setCurrentIndex(1);
     for (const char* key : {"export_pdf", "export_excel", "print_preview", "slack", "email"})
         _actions.value(key)->setEnabled(true);
@@ -780,8 +875,12 @@ void MainWindow::set_lookahead(int days)
 void MainWindow::_open_baseline()
 {
     const QString path = prompts::open_file(this, QStringLiteral("Open Baseline Schedule"), XER_FILTER);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        load_baseline(path);
+}
+
+void MainWindow::load_baseline(const QString& path)
+{
     _start_baseline(path);
     _set_status(QStringLiteral("Loading baseline: %1…").arg(file_name(path)));
 }
@@ -790,6 +889,169 @@ void MainWindow::_start_baseline(const QString& path)
 {
     _baseline_path = path;
     _session->load_baseline(path);
+}
+
+// ---------------------------------------------------------------------------------------------------- trend
+
+void MainWindow::_add_revision()
+{
+    const QString path = prompts::open_file(this, QStringLiteral("Add Revision for Trend Analysis"), XER_FILTER);
+    if (!path.isEmpty())
+        add_revision(path);
+}
+
+void MainWindow::add_revision(const QString& path)
+{
+    _set_status(QStringLiteral("Adding revision: %1…").arg(file_name(path)));
+    _session->add_revision(path);
+}
+
+void MainWindow::_clear_snapshots()
+{
+    const QString project = text_of(member(member(results(), "dcma"), "project_name"));
+    if (project.isEmpty()) {
+        prompts::message(this, QMessageBox::Information, QStringLiteral("Clear Snapshots"),
+                         QStringLiteral("Open a schedule first to know which project to clear."));
+        return;
+    }
+    if (!prompts::ask(this, QStringLiteral("Clear Snapshots"),
+                      QStringLiteral("Delete all snapshot history for '%1'?\n\nThis will empty the Trend tab until "
+                                     "you run new analyses.")
+                          .arg(project)))
+        return;
+    const std::size_t removed = _session->clear_snapshots(project);
+    _set_status(QStringLiteral("Cleared %1 snapshot(s) for %2.").arg(removed).arg(project));
+}
+
+// ---------------------------------------------------------------------------------------------------- portfolio
+
+namespace {
+
+// The schedules directly in `folder` (not in its sub-folders), as full paths in the order of their text.
+QStringList folder_schedules(const QString& folder)
+{
+    QStringList paths;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (is_xer_path(entry.fileName()))
+            paths << entry.absoluteFilePath();
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+} // namespace
+
+void MainWindow::_portfolio_from_files()
+{
+    const QStringList paths =
+        prompts::open_files(this, QStringLiteral("Select schedules for the portfolio"), XER_FILTER);
+    if (!paths.isEmpty())
+        run_portfolio(paths);
+}
+
+void MainWindow::_portfolio_from_folder()
+{
+    const QString folder = prompts::open_folder(this, QStringLiteral("Pick a folder containing .xer schedule files"));
+    if (folder.isEmpty())
+        return;
+    const QStringList paths = folder_schedules(folder);
+    if (paths.isEmpty()) {
+        prompts::message(this, QMessageBox::Information, QStringLiteral("No Schedules"),
+                         QStringLiteral("No .xer files found in that folder."));
+        return;
+    }
+    run_portfolio(paths);
+}
+
+void MainWindow::run_portfolio(const QStringList& paths)
+{
+    _set_status(QStringLiteral("Portfolio: analyzing %1 schedules…").arg(paths.size()));
+    _pages->setCurrentIndex(1);
+    select_tab(QStringLiteral("Portfolio"));
+    _cancel_button->show();
+    _session->run_portfolio(paths);
+}
+
+void MainWindow::_portfolio_settled(const QString& status)
+{
+    _cancel_button->hide();
+    _set_status(status);
+}
+
+void MainWindow::_on_portfolio_ready(const SharedDoc& portfolio)
+{
+    _load_views(DocumentKind::PORTFOLIO, portfolio);
+    _pages->setCurrentIndex(1);
+    select_tab(QStringLiteral("Portfolio"));
+    const Doc& count = member(member(*portfolio, "aggregates"), "count");
+    const Doc& errors = member(*portfolio, "errors");
+    const std::size_t skipped = errors.is_array() ? errors.size() : 0;
+    QString status = QStringLiteral("Portfolio ready — %1 schedules")
+                         .arg(count.is_number_integer() ? count.get<std::int64_t>() : std::int64_t{0});
+    if (skipped > 0)
+        status += QStringLiteral(" (%1 skipped)").arg(skipped);
+    _portfolio_settled(status);
+    if (skipped == 0)
+        return;
+    QStringList lines;
+    for (std::size_t i = 0; i < std::min<std::size_t>(skipped, 10); ++i)
+        lines << QStringLiteral("• %1: %2")
+                     .arg(file_name(text_of(member(errors[i], "path"))), text_of(member(errors[i], "error")));
+    prompts::message(this, QMessageBox::Warning, QStringLiteral("Some schedules skipped"),
+                     QStringLiteral("%1 file(s) could not be parsed:\n\n").arg(skipped) + lines.join('\n'));
+}
+
+// ---------------------------------------------------------------------------------------------------- notes and help
+
+void MainWindow::edit_activity_note(const QString& code, const QString& name)
+{
+    if (_xer_path.isEmpty() || code.isEmpty())
+        return;
+    const std::filesystem::path schedule = _xer_path.toStdString();
+    const Doc notes = engine::load_notes(schedule);
+    const QString existing = text_of(member(notes, code.toStdString().c_str()));
+    const std::optional<QString> text =
+        prompts::edit_text(this, QStringLiteral("Note for %1").arg(code),
+                           QStringLiteral("%1\n\nNote (leave blank to delete):").arg(name), existing);
+    if (!text)
+        return;
+    try {
+        const engine::StoredNote stored = engine::store_note(schedule, code.toStdString(), text->toStdString());
+        if (stored.kept_aside)
+            prompts::message(this, QMessageBox::Warning, QStringLiteral("Notes File Kept Aside"),
+                             QStringLiteral("The schedule's notes file could not be read. It was kept as\n%1\nand "
+                                            "a new notes file was started.")
+                                 .arg(QString::fromStdString(stored.kept_aside->string())));
+    } catch (const std::exception& error) {
+        prompts::message(
+            this, QMessageBox::Critical, QStringLiteral("Note Not Saved"),
+            QStringLiteral("The note for %1 could not be saved:\n\n%2").arg(code, QString::fromUtf8(error.what())));
+        return;
+    }
+    _set_status(QStringLiteral("Note %1 for %2.")
+                    .arg(text->trimmed().isEmpty() ? QStringLiteral("cleared") : QStringLiteral("saved"), code));
+}
+
+void MainWindow::find_activity()
+{
+    if (!_session->reader())
+        return;
+    auto* dialog = new ActivitySearchDialog(_session->reader(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ActivitySearchDialog::activity_selected, this,
+            [this](const Doc& record) { _show_record(record); });
+    dialog->open();
+}
+
+void MainWindow::show_diagnostics()
+{
+    auto* dialog = new DiagnosticsDialog(diagnostics_lines(results()), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void MainWindow::show_about()
+{
+    ui::show_about(this);
 }
 
 } // namespace corvalith::ui

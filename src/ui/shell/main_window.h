@@ -14,6 +14,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
@@ -47,15 +48,32 @@ public:
     static bool accepts_drag(const QList<QUrl>& urls);
     bool open_dropped(const QList<QUrl>& urls);
 
+    // Loads `path` as the baseline; the Comparison tab follows once both sides are analysed.
+    void load_baseline(const QString& path);
+    // Analyses `path` as one more revision of the trend.
+    void add_revision(const QString& path);
+
     // Shows the whole schedule (0) or the next 30, 60 or 90 days of it.
     void set_lookahead(int days);
 
-    // Builds every view anew with the current theme and loads the documents they showed.
+    // Builds the body anew with the current theme (pages, action bar, statistics bar, every view) and loads again
+    // what it showed; the page and the tab in front stay.
     void rebuild_views();
+    // Makes `name` ("dark" or "light") the theme of the program, stores it when `save`, and rebuilds the body in its
+    // colours with every tab's data.
+    void switch_theme(const QString& name, bool save = true);
+    // The note editor for an activity of the current schedule; the note goes to the schedule's notes file.
+    void edit_activity_note(const QString& code, const QString& name);
+    // Rolls `paths` up into a portfolio on a worker, with progress in the status line and a Cancel button beside it.
+    void run_portfolio(const QStringList& paths);
+    // The Find Activity and Diagnostics dialogs and the About box, each modal over the window.
+    void find_activity();
+    void show_diagnostics();
+    void show_about();
     // Shows the tab whose label ends with `title` ("Monte Carlo"); false when there is none.
     bool select_tab(const QString& title);
-    // Opens a panel by name after a run: "near-critical", "dcma-N" or "sq-N" show that drill-down. False when
-    // there is no such panel (or nothing has been analysed).
+    // Opens a panel by name after a run: "near-critical", "dcma-N" or "sq-N" show that drill-down; "search",
+    // "diagnostics" and "about" open that dialog. False when there is no such panel (or nothing has been analysed).
     bool show_panel(const QString& name);
 
     Session* session() const { return _session; }
@@ -77,6 +95,8 @@ public:
     DrillDownWidget* drilldown() const;
     NearCriticalTile* near_critical_tile() const;
     StatsBar* stats_bar() const { return _stats_bar; }
+    // Shown while a portfolio run goes; a press cancels it.
+    QPushButton* portfolio_cancel_button() const { return _cancel_button; }
     QLabel* file_label() const { return _file_label; }
     // The choice of project for a file that holds several with activities; hidden otherwise.
     QComboBox* project_choice() const { return _project_box; }
@@ -123,6 +143,13 @@ private:
     void _show_record(const Doc& record);
     void _open_baseline();
     void _start_baseline(const QString& path);
+    void _show_documents();
+    void _add_revision();
+    void _clear_snapshots();
+    void _portfolio_from_files();
+    void _portfolio_from_folder();
+    void _on_portfolio_ready(const SharedDoc& portfolio);
+    void _portfolio_settled(const QString& status);
 
     Session* _session = nullptr;
     QString _xer_path;
@@ -134,6 +161,7 @@ private:
     QTabWidget* _tabs = nullptr;
     QLabel* _file_label = nullptr;
     QLabel* _status_label = nullptr;
+    QPushButton* _cancel_button = nullptr;
     QComboBox* _project_box = nullptr;
     StatsBar* _stats_bar = nullptr;
     std::vector<ResultView*> _views;

@@ -1,5 +1,6 @@
 #include "ui/views/views.h"
 
+#include "ui/views/comparison_view.h"
 #include "ui/views/cost_view.h"
 #include "ui/views/dashboard_view.h"
 #include "ui/views/gantt_view.h"
@@ -7,6 +8,8 @@
 #include "ui/views/manpower_view.h"
 #include "ui/views/phase_view.h"
 #include "ui/views/placeholder_view.h"
+#include "ui/views/portfolio_view.h"
+#include "ui/views/trend_view.h"
 
 namespace corvalith::ui {
 
@@ -23,7 +26,7 @@ template <const char* title, DocumentKind kind> ResultView* later()
     return new PlaceholderView(QString::fromUtf8(title), kind);
 }
 
-constexpr char COMPARISON[] = "Comparison", TREND[] = "Trend", MONTE_CARLO[] = "Monte Carlo", PORTFOLIO[] = "Portfolio";
+constexpr char MONTE_CARLO[] = "Monte Carlo";
 
 } // namespace
 
@@ -36,10 +39,10 @@ const std::vector<ViewEntry>& result_views()
         {QStringLiteral("👷  Manpower"), make<ManpowerView>},
         {QStringLiteral("💰  Cost"), make<CostView>},
         {QStringLiteral("📅  Phase Analyzer"), make<PhaseViewWidget>},
-        {QStringLiteral("🔀  Comparison"), later<COMPARISON, DocumentKind::COMPARISON>},
-        {QStringLiteral("📉  Trend"), later<TREND, DocumentKind::TREND>},
+        {QStringLiteral("🔀  Comparison"), make<ComparisonView>},
+        {QStringLiteral("📉  Trend"), make<TrendView>},
         {QStringLiteral("🎲  Monte Carlo"), later<MONTE_CARLO, DocumentKind::RISK>},
-        {QStringLiteral("🗂️  Portfolio"), later<PORTFOLIO, DocumentKind::PORTFOLIO>},
+        {QStringLiteral("🗂️  Portfolio"), make<PortfolioView>},
     };
     return views;
 }
