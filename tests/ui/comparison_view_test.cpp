@@ -15,6 +15,7 @@
 
 #include "engine/analysis.h"
 #include "engine/comparison.h"
+#include "menu_export.h"
 #include "test_paths.h"
 #include "ui/views/comparison_view.h"
 #include "ui/widgets/prompts.h"
@@ -376,23 +377,8 @@ TEST(ComparisonView, ComparisonOfTheSampleSchedule)
     // The table's right-click menu exports it as "comparison.csv".
     QTemporaryDir folder;
     const QString path = folder.filePath("comparison.csv");
-    prompts::Script script;
-    script.answer(path);
     view.show();
-    QTimer::singleShot(0, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions())
-            if (action->text() == "Export Table to CSV…")
-                action->trigger();
-        menu->close();
-    });
-    QTimer::singleShot(3000, [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
-    emit table.customContextMenuRequested(QPoint(4, 4));
-    EXPECT_EQ(script.saves, QStringList({"Export Table to CSV|comparison.csv"}));
+    EXPECT_EQ(export_through_menu(table, path), QStringList({"Export Table to CSV|comparison.csv"}));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

@@ -17,6 +17,7 @@
 #include "engine/cost.h"
 #include "engine/manpower.h"
 #include "engine/parser.h"
+#include "menu_export.h"
 #include "test_paths.h"
 #include "ui/views/cost_view.h"
 #include "ui/views/manpower_view.h"
@@ -274,25 +275,8 @@ TEST(CurveViews, TablesExportToCsv)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString path = folder.filePath(c.name);
-        prompts::Script script;
-        script.answer(path);
         c.table->window()->show();
-        // The menu runs its own loop: pick the export from inside it, and close any menu left open after a while.
-        QTimer::singleShot(0, [] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            for (QAction* action : menu->actions())
-                if (action->text() == "Export Table to CSV…")
-                    action->trigger();
-            menu->close();
-        });
-        QTimer::singleShot(3000, [] {
-            if (QWidget* popup = QApplication::activePopupWidget())
-                popup->close();
-        });
-        emit c.table->customContextMenuRequested(QPoint(4, 4));
-
-        EXPECT_EQ(script.saves, QStringList({"Export Table to CSV|" + c.name}));
+        EXPECT_EQ(export_through_menu(*c.table, path), QStringList({"Export Table to CSV|" + c.name}));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();

@@ -21,6 +21,7 @@
 
 #include "config/snapshots.h"
 #include "engine/comparison.h"
+#include "menu_export.h"
 #include "ui/views/trend_view.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/theme.h"
@@ -249,24 +250,7 @@ TEST(TrendView, DeltasExportToCsv)
     view.show();
     QTemporaryDir folder;
     const QString path = folder.filePath("trend_deltas.csv");
-    prompts::Script script;
-    script.answer(path);
-    // The menu runs its own loop: pick the export from inside it, and close any menu left open after a while.
-    QTimer::singleShot(0, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions())
-            if (action->text() == "Export Table to CSV…")
-                action->trigger();
-        menu->close();
-    });
-    QTimer::singleShot(3000, [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
-    emit view.table()->customContextMenuRequested(QPoint(4, 4));
-
-    EXPECT_EQ(script.saves, QStringList({"Export Table to CSV|trend_deltas.csv"}));
+    EXPECT_EQ(export_through_menu(*view.table(), path), QStringList({"Export Table to CSV|trend_deltas.csv"}));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF"
