@@ -192,3 +192,24 @@ TEST(ActivitySearch, DoubleClickEmitsTheRecordAndCloses)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
+
+// On a large schedule the list follows the search text once typing pauses, not at every keystroke.
+TEST(ActivitySearch, ALargeListFiltersWhenTypingPauses)
+{
+    std::string text = "ERMHDR\t19.12\n%T\tCALENDAR\n%F\tclndr_id\tclndr_name\tday_hr_cnt\tdefault_flag\n"
+                       "%R\t1\tStandard\t8\tY\n%T\tTASK\n%F\ttask_id\ttask_code\ttask_name\tclndr_id\n";
+    const std::size_t count = ActivitySearchDialog::LARGE_LIST;
+    for (std::size_t i = 0; i < count; ++i)
+        text += "%R\t" + std::to_string(i) + "\tK" + std::to_string(100000 + i) + "\tWork\t1\n";
+    text += "%E\n";
+    ActivitySearchDialog dialog(
+        std::make_shared<const corvalith::engine::ScheduleReader>(corvalith::engine::ScheduleReader::from_text(text)));
+    EXPECT_EQ(dialog.count_label()->text(), QString("%1 matches").arg(count));
+    QTest::keyClicks(dialog.search_field(), "k10499");
+    EXPECT_EQ(dialog.table()->rowCount(), int(count)); // nothing refilled while typing
+    for (int waited = 0; waited < 5000 && dialog.table()->rowCount() == int(count); waited += 50)
+        QTest::qWait(50);
+    EXPECT_EQ(dialog.count_label()->text(), "10 matches");
+    EXPECT_EQ(shown_ids(dialog).front(), "K104990");
+    EXPECT_EQ(shown_ids(dialog).back(), "K104999");
+}

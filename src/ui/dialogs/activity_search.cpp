@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <string_view>
 
@@ -142,7 +143,16 @@ ActivitySearchDialog::ActivitySearchDialog(std::shared_ptr<const engine::Schedul
     if (reader)
         _rows = search_rows(*reader);
     _show_rows(matches(_rows, QString()));
-    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) { _show_rows(matches(_rows, text)); });
+    _filter_later = new QTimer(this);
+    _filter_later->setSingleShot(true);
+    _filter_later->setInterval(FILTER_PAUSE_MS);
+    connect(_filter_later, &QTimer::timeout, this, [this] { _show_rows(matches(_rows, _search->text())); });
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (_rows.size() >= LARGE_LIST)
+            _filter_later->start();
+        else
+            _show_rows(matches(_rows, text));
+    });
     _search->setFocus();
 }
 

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace corvalith::engine {
 class ScheduleReader;
@@ -51,6 +52,10 @@ class ActivitySearchDialog : public QDialog
 public:
     // The float up to which a row is near-critical (amber); at 0 or below it is critical (red, bold).
     static constexpr double NEAR_CRITICAL_DAYS = 10.0;
+    // From this many activities on, the list follows the search text once typing pauses (FILTER_PAUSE_MS) instead
+    // of at every keystroke: filling a table of tens of thousands of rows takes a moment.
+    static constexpr std::size_t LARGE_LIST = 5000;
+    static constexpr int FILTER_PAUSE_MS = 250;
 
     // A null reader lists nothing.
     ActivitySearchDialog(std::shared_ptr<const engine::ScheduleReader> reader, QWidget* parent = nullptr);
@@ -76,6 +81,7 @@ private:
     QPushButton* _close = nullptr;
     QLabel* _count = nullptr;
     QTableWidget* _table = nullptr;
+    QTimer* _filter_later = nullptr;
 };
 
 } // namespace corvalith::ui
