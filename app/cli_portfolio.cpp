@@ -1,7 +1,5 @@
 #include "cli_portfolio.h"
 
-#include <algorithm>
-#include <cctype>
 #include <system_error>
 
 #include "cli_analyze.h"
@@ -11,32 +9,6 @@
 #include "engine/portfolio.h"
 
 namespace corvalith::cli {
-namespace {
-
-bool has_xer_suffix(const std::filesystem::path& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".xer";
-}
-
-std::vector<std::filesystem::path> xer_files_of(const std::filesystem::path& folder)
-{
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code type_ec;
-        if (has_xer_suffix(it->path()) && it->is_regular_file(type_ec))
-            files.push_back(it->path());
-    }
-    if (ec)
-        throw UserError("Cannot list the folder " + folder.string() + ": " + ec.message());
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.string() < b.string(); });
-    return files;
-}
-
-} // namespace
 
 std::vector<std::filesystem::path> portfolio_paths(const std::vector<std::string>& arguments)
 {
@@ -44,7 +16,7 @@ std::vector<std::filesystem::path> portfolio_paths(const std::vector<std::string
     for (const std::string& argument : arguments) {
         std::error_code ec;
         if (std::filesystem::is_directory(argument, ec)) {
-            const std::vector<std::filesystem::path> files = xer_files_of(argument);
+            const std::vector<std::filesystem::path> files = engine::folder_schedules(argument);
             paths.insert(paths.end(), files.begin(), files.end());
         } else {
             paths.emplace_back(argument);

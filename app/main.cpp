@@ -205,10 +205,7 @@ std::vector<Step> extra_steps(corvalith::ui::MainWindow& window, const Options& 
         });
     if (!options.portfolio.isEmpty())
         steps.push_back([&window, folder = options.portfolio](const std::function<void()>& next) {
-            QStringList paths;
-            for (const QFileInfo& entry : QDir(folder).entryInfoList({QStringLiteral("*.xer"), QStringLiteral("*.XER")},
-                                                                     QDir::Files, QDir::Name))
-                paths << entry.absoluteFilePath();
+            const QStringList paths = corvalith::ui::MainWindow::folder_schedules(folder);
             after_either(window, &Session::portfolio_ready, &Session::portfolio_failed, next);
             window.run_portfolio(paths);
         });

@@ -41,9 +41,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_portfolio FOLDER\n");
         return 2;
     }
-    QStringList paths;
-    for (const QFileInfo& entry : QDir(argv[1]).entryInfoList({"*.xer"}, QDir::Files, QDir::Name))
-        paths << entry.absoluteFilePath();
+    const QStringList paths = ui::MainWindow::folder_schedules(QString::fromLocal8Bit(argv[1]));
     if (paths.isEmpty()) {
         std::fprintf(stderr, "no .xer files in %s\n", argv[1]);
         return 2;

@@ -1,11 +1,13 @@
 #include "engine/portfolio.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <string_view>
 
+#include "common/errors.h"
 #include "common/numbers.h"
 #include "common/text.h"
 #include "engine/analysis.h"
@@ -236,6 +238,27 @@ Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& 
     result["aggregates"] = std::move(aggregates);
     result["errors"] = std::move(errors);
     return result;
+}
+
+std::vector<std::filesystem::path> folder_schedules(const std::filesystem::path& folder)
+{
+    const auto is_xer = [](const std::filesystem::path& path) {
+        std::string extension = path.extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return extension == ".xer";
+    };
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (is_xer(it->path()) && it->is_regular_file(type_ec))
+            files.push_back(it->path());
+    }
+    if (ec)
+        throw UserError("Cannot list the folder " + folder.string() + ": " + ec.message());
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.string() < b.string(); });
+    return files;
 }
 
 } // namespace corvalith::engine

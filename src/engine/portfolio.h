@@ -41,6 +41,10 @@ Doc analyze_for_portfolio(const std::filesystem::path& path, const Doc& settings
 Doc build_portfolio(const std::vector<std::filesystem::path>& paths, const Doc& settings, WarningSink& warnings,
                     const PortfolioProgress& progress = {}, const ReadOptions& options = {});
 
+// The schedules of a folder for a portfolio: its regular files (not those of sub-folders) whose names end in ".xer"
+// in any letter case, sorted by their path text. Throws UserError when the folder cannot be listed.
+std::vector<std::filesystem::path> folder_schedules(const std::filesystem::path& folder);
+
 // {count, avg_dcma, avg_sq, total_activities, total_cost, stale_count, at_risk_count, worst_name, worst_dcma} over
 // rows already sorted worst first; averages rounded half to even to 1 decimal, the cost sum to 2. No rows: zeros and
 // a null worst_name and worst_dcma.

@@ -32,6 +32,7 @@
 #include "config/settings.h"
 #include "engine/annotations.h"
 #include "engine/parser.h"
+#include "engine/portfolio.h"
 #include "ui/dialogs/about_box.h"
 #include "ui/dialogs/activity_search.h"
 #include "ui/dialogs/diagnostics_dialog.h"
@@ -424,13 +425,8 @@ void MainWindow::rebuild_views()
 
 void MainWindow::_show_documents()
 {
-    if (const SharedDoc& results = _session->results()) {
-        _file_label->setText(QStringLiteral("  ") + file_name(_xer_path));
-        _update_project_choice();
-        _load_views(DocumentKind::ANALYSIS, results);
-        _stats_bar->load(member(*results, "stats"));
-        _stats_bar->show();
-    }
+    if (const SharedDoc& results = _session->results())
+        _show_analysis(results);
     _load_views(DocumentKind::COMPARISON, _session->comparison());
     _load_views(DocumentKind::TREND, _session->trend());
     _load_views(DocumentKind::PORTFOLIO, _session->portfolio());
@@ -816,17 +812,22 @@ void MainWindow::_update_project_choice()
 void MainWindow::_on_analysis_ready(const SharedDoc& results)
 {
     _xer_path = _session->results_path();
-    _file_label->setText(QStringLiteral("  ") + file_name(_xer_path));
-    _update_project_choice();
-    _load_views(DocumentKind::ANALYSIS, results);
-    _stats_bar->load(member(*results, "stats"));
-    _stats_bar->show();
+    _show_analysis(results);
     _pages->setCurrentIndex(1);
     for (const char* key : {"export_pdf", "export_excel", "print_preview", "slack", "email"})
         _actions.value(key)->setEnabled(true);
     _actions.value("find_activity")->setEnabled(_session->reader() != nullptr);
     _set_status(run_status_text(*results));
     emit analysis_settled(true);
+}
+
+void MainWindow::_show_analysis(const SharedDoc& results)
+{
+    _file_label->setText(QStringLiteral("  ") + file_name(_xer_path));
+    _update_project_choice();
+    _load_views(DocumentKind::ANALYSIS, results);
+    _stats_bar->load(member(*results, "stats"));
+    _stats_bar->show();
 }
 
 void MainWindow::_on_analysis_failed(const QString& message)
@@ -925,20 +926,17 @@ void MainWindow::_clear_snapshots()
 
 // ---------------------------------------------------------------------------------------------------- portfolio
 
-namespace {
-
-// The schedules directly in `folder` (not in its sub-folders), as full paths in the order of their text.
-QStringList folder_schedules(const QString& folder)
+QStringList MainWindow::folder_schedules(const QString& folder)
 {
     QStringList paths;
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (is_xer_path(entry.fileName()))
-            paths << entry.absoluteFilePath();
-    std::sort(paths.begin(), paths.end());
+    try {
+        for (const std::filesystem::path& path : engine::folder_schedules(folder.toStdString()))
+            paths << QString::fromStdString(path.string());
+    } catch (const std::exception&) {
+        paths.clear(); // a folder that cannot be listed holds no schedule the user can pick
+    }
     return paths;
 }
-
-} // namespace
 
 void MainWindow::_portfolio_from_files()
 {

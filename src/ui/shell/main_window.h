@@ -106,6 +106,10 @@ public:
     // "theme_dark", "theme_light", ...
     QAction* action(const QString& key) const { return _actions.value(key); }
 
+    // The schedules of a folder as the portfolio takes them (its own ".xer" files in any letter case, sorted); empty
+    // when there is none or the folder cannot be listed.
+    static QStringList folder_schedules(const QString& folder);
+
     // The status line after a finished run.
     static QString run_status_text(const Doc& bundle);
 
@@ -144,6 +148,7 @@ private:
     void _open_baseline();
     void _start_baseline(const QString& path);
     void _show_documents();
+    void _show_analysis(const SharedDoc& results);
     void _add_revision();
     void _clear_snapshots();
     void _portfolio_from_files();
