@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -91,6 +92,8 @@ struct Plan {
     std::int64_t n_iter = 0;
     std::int64_t block = 0;
     bool keep_durations = false;
+    CancelToken cancel;                                // checked before every tile
+    const std::function<void()>* block_done = nullptr; // called once a block, from the thread that ran it
 };
 
 // The sums one block adds to the totals.
@@ -286,8 +289,12 @@ void run_blocks(const Plan& plan, int threads, std::vector<BlockSums>& blocks, s
                 sums.delay.assign(plan.risks.size(), 0.0);
                 const std::int64_t begin = static_cast<std::int64_t>(b) * plan.block;
                 const std::int64_t end = std::min(begin + plan.block, plan.n_iter);
-                for (std::int64_t first = begin; first < end; first += T)
+                for (std::int64_t first = begin; first < end; first += T) {
+                    plan.cancel.checkpoint();
                     run_tile<T>(plan, buf, first, sums, own, out);
+                }
+                if (plan.block_done != nullptr)
+                    (*plan.block_done)();
             }
         } catch (...) {
             const std::lock_guard<std::mutex> guard(failure_lock);
@@ -597,8 +604,20 @@ SimulationResult simulate(const Schedule& schedule, const std::vector<RiskEstima
     if (plan.keep_durations)
         out.sim_durations.assign(plan.rows.size() * static_cast<std::size_t>(plan.n_iter), 0.0);
 
+    const std::string stage = "Running " + thousands(plan.n_iter) + " simulations...";
     if (progress)
-        progress("Running " + thousands(plan.n_iter) + " simulations...", 0.45);
+        progress(stage, 0.45);
+    plan.cancel = options.cancel;
+    std::mutex progress_lock;
+    std::size_t blocks_done = 0;
+    std::function<void()> block_done;
+    if (progress && options.block_progress)
+        block_done = [&] {
+            const std::lock_guard<std::mutex> guard(progress_lock);
+            ++blocks_done;
+            progress(stage, 0.45 + 0.33 * static_cast<double>(blocks_done) / static_cast<double>(n_blocks));
+        };
+    plan.block_done = block_done ? &block_done : nullptr;
     std::vector<BlockSums> blocks(n_blocks);
     std::vector<Totals> totals(static_cast<std::size_t>(threads));
     for (auto& own : totals) {

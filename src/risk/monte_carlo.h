@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cancel.h"
 #include "common/dates.h"
 #include "common/doc.h"
 #include "risk/logic_graph.h"
@@ -48,14 +49,16 @@ struct SimulationOptions {
     int threads = 0;             // 0: one per hardware thread
     bool keep_durations = false; // fill SimulationResult::sim_durations
     int tile_iterations = 0;     // 0: chosen from the network size (8 .. 256)
+    CancelToken cancel;          // a cancelled run stops at its next tile or stage and throws Cancelled
+    bool block_progress = false; // also report the passes' advance from 0.45 to 0.78, once a block (about 32)
 };
 
 // Runs config.iterations iterations (at least 1). Uses the configuration's seed (a fresh one when absent),
 // correlation switch and groups, risk register and float threshold. Reports "Running {n} simulations..." at 0.45,
-// "Analyzing results..." at 0.78 after the passes and at 0.8 at the end. Throws UserError for a schedule without
-// activities, fewer than one iteration, a risk value of the wrong kind, and, naming the activity,
-// relationship or risk, for a figure no iteration can take: a remaining duration, lag, estimate or impact that is
-// not finite or beyond MAX_SIMULATED_DAYS, and a negative estimate or impact.
+// "Analyzing results..." at 0.78 after the passes and at 0.8 at the end (see SimulationOptions for more). Throws
+// UserError for a schedule without activities, fewer than one iteration, a risk value of the wrong kind, and, naming
+// the activity, relationship or risk, for a figure no iteration can take: a remaining duration, lag, estimate or impact
+// that is not finite or beyond MAX_SIMULATED_DAYS, and a negative estimate or impact.
 SimulationResult simulate(const Schedule& schedule, const std::vector<RiskEstimate>& estimates,
                           const AnalysisConfig& config, const ProgressCallback& progress = {},
                           const SimulationOptions& options = {});

@@ -88,12 +88,15 @@ AnalysisResult analyze(Schedule& schedule, const AnalysisConfig& config, const P
     result.parse_summary = schedule.parse_summary();
 
     report(progress, "Detecting trades...", 0.15);
+    options.cancel.checkpoint();
     detect_trades(schedule, config);
     report(progress, "Generating risk estimates...", 0.3);
+    options.cancel.checkpoint();
     const std::vector<RiskEstimate> estimates = generate_estimates(schedule, config);
     report(progress, "Running " + thousands(config.iterations) + " simulations...", 0.45);
     const SimulationResult simulation = simulate(schedule, estimates, config, progress, options);
 
+    options.cancel.checkpoint();
     report(progress, "Analyzing results...", 0.82);
     RiskStatistics stats = compute_statistics(schedule, simulation, estimates, config);
     if (stats.baseline_finish)
@@ -110,6 +113,7 @@ AnalysisResult analyze(Schedule& schedule, const AnalysisConfig& config, const P
     result.health_flags = std::move(stats.health_flags);
     result.trade_breakdown = std::move(stats.trade_breakdown);
     result.risk_register = std::move(stats.risk_register);
+    options.cancel.checkpoint();
     result.raw_finish_sample = finish_sample(simulation);
     // The chart documents are optional: without a chart builder the map stays empty, as when building fails.
     result.charts = Doc::object();

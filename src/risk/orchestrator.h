@@ -18,6 +18,7 @@ struct AnalysisOffsets {
 // clean run). Reports "Detecting trades..." (0.15), "Generating risk estimates..." (0.3), "Running {n}
 // simulations..." (0.45), the simulation's own stages, "Analyzing results..." (0.82) and "Done" (1.0).
 // Fails with the failure of any stage but the finish-date sample and the charts, which are left empty instead.
+// Throws Cancelled between stages and tiles once `options.cancel` is cancelled.
 AnalysisResult analyze(Schedule& schedule, const AnalysisConfig& config = {}, const ProgressCallback& progress = {},
                        const SimulationOptions& options = {}, AnalysisOffsets* offsets = nullptr);
 

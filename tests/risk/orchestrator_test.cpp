@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -57,6 +58,50 @@ TEST(Analyze, ReportsEveryStageInOrder)
         {"Analyzing results...", 0.78},          {"Analyzing results...", 0.8},
         {"Analyzing results...", 0.82},          {"Done", 1.0}};
     EXPECT_EQ(stages, expected);
+}
+
+// With block reports the passes advance in steps from 0.45 to 0.78, never backwards, and the result is the same
+// as without them (the reports come from whichever thread finished a block).
+TEST(Analyze, ReportsThePassesBlockByBlock)
+{
+    Schedule schedule = small_project();
+    SimulationOptions options;
+    options.block_progress = true;
+    options.threads = 3;
+    std::vector<double> passes;
+    const AnalysisResult with = analyze(
+        schedule, seeded(5000),
+        [&](const std::string& stage, double fraction) {
+            if (stage == "Running 5,000 simulations...")
+                passes.push_back(fraction);
+        },
+        options);
+    ASSERT_GE(passes.size(), 10U);
+    EXPECT_TRUE(std::is_sorted(passes.begin(), passes.end()));
+    EXPECT_DOUBLE_EQ(passes.back(), 0.78);
+    Schedule again = small_project();
+    EXPECT_EQ(analyze(again, seeded(5000)).to_dict(), with.to_dict());
+}
+
+// A cancelled token stops the run with Cancelled: between stages, and between tiles once a block is done.
+TEST(Analyze, StopsWhenCancelled)
+{
+    const std::vector<std::pair<std::string, double>> cancel_at{{"Generating risk estimates...", 0.3},
+                                                                {"Running 20,000 simulations...", 0.46}};
+    for (const auto& [at, from] : cancel_at) {
+        Schedule schedule = small_project();
+        SimulationOptions options;
+        options.cancel = CancelToken::make();
+        options.block_progress = true;
+        bool analysed = false;
+        const auto progress = [&](const std::string& stage, double fraction) {
+            if (stage == at && fraction >= from)
+                options.cancel.cancel();
+            analysed = analysed || stage == "Analyzing results...";
+        };
+        EXPECT_THROW(analyze(schedule, seeded(20000), progress, options), Cancelled) << at;
+        EXPECT_FALSE(analysed) << at;
+    }
 }
 
 TEST(Analyze, FillsTheResultFromTheStages)
