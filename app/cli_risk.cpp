@@ -1,7 +1,5 @@
 #include "cli_risk.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <string_view>
 
@@ -17,25 +15,11 @@
 namespace corvalith::cli {
 namespace {
 
-std::string lowered_trimmed(std::string_view text)
-{
-    std::string lowered(trim_blanks(text));
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lowered;
-}
-
 // The risk level words of the Monte Carlo tab, and the modifiers themselves.
 std::string risk_modifier_of(const std::string& level)
 {
-    const std::string text = lowered_trimmed(level);
-    if (text == "low")
-        return "conservative";
-    if (text == "medium")
-        return "standard";
-    if (text == "high")
-        return "aggressive";
-    if (text == "conservative" || text == "standard" || text == "aggressive")
-        return text;
+    if (auto modifier = risk::risk_modifier_for(level))
+        return *modifier;
     throw ArgumentError{"--level must be low, medium or high"};
 }
 

@@ -24,8 +24,10 @@
 
 #include "build_info.h"
 #include "common/process.h"
+#include "ui/dialogs/risk_input_dialog.h"
 #include "ui/session/session.h"
 #include "ui/shell/main_window.h"
+#include "ui/views/montecarlo_view.h"
 #include "ui/widgets/theme.h"
 
 namespace {
@@ -45,7 +47,7 @@ QString resource_file(const QString& relative)
 
 constexpr const char* USAGE =
     "usage: corvalith [FILE] [--screenshot OUT.png [--tab NAME] [--theme dark|light] [--size WxH] [--show PANEL]\n"
-    "                 [--baseline FILE] [--revision FILE]... [--portfolio FOLDER]]\n"
+    "                 [--baseline FILE] [--revision FILE]... [--portfolio FOLDER] [--montecarlo]]\n"
     "       corvalith --help | --version\n"
     "\n"
     "Opens the window, and FILE (a Primavera P6 .xer export) when given.\n"
@@ -55,10 +57,12 @@ constexpr const char* USAGE =
     "  --theme dark|light    the colour theme for this run (the saved choice is not changed)\n"
     "  --size WxH            the window size (at least 1200x780)\n"
     "  --show PANEL          opens a panel before the screenshot: near-critical, dcma-N or sq-N (the drill-down\n"
-    "                        of that list or check), or the search, diagnostics or about dialog\n"
+    "                        of that list or check), the search, diagnostics or about dialog, or the Monte Carlo\n"
+    "                        input editors estimates, correlation or risk-register\n"
     "  --baseline FILE       loads FILE as the baseline before the screenshot (the Comparison tab)\n"
     "  --revision FILE       adds FILE to the trend before the screenshot (may be given several times)\n"
     "  --portfolio FOLDER    rolls up the schedules of FOLDER before the screenshot (the Portfolio tab)\n"
+    "  --montecarlo          runs the Monte Carlo analysis of FILE before the screenshot (the Monte Carlo tab)\n"
     "  --timings             analyse FILE, then print on stderr the time until the dashboard was drawn, the\n"
     "                        longest the window thread was busy meanwhile and the peak memory, and exit\n";
 
@@ -73,6 +77,7 @@ struct Options {
     QString portfolio;
     QSize size;
     bool timings = false;
+    bool montecarlo = false;
     int exit_now = -1; // >= 0: leave with this status before any window exists
 };
 
@@ -95,6 +100,10 @@ Options parse_options(int argc, char** argv)
         }
         if (argument == "--timings") {
             options.timings = true;
+            continue;
+        }
+        if (argument == "--montecarlo") {
+            options.montecarlo = true;
             continue;
         }
         if (argument == "--version") {
@@ -209,6 +218,12 @@ std::vector<Step> extra_steps(corvalith::ui::MainWindow& window, const Options& 
             after_either(window, &Session::portfolio_ready, &Session::portfolio_failed, next);
             window.run_portfolio(paths);
         });
+    if (options.montecarlo && with_schedule)
+        steps.push_back([&window](const std::function<void()>& next) {
+            after_either(window, &Session::risk_ready, &Session::risk_failed, next);
+            window.select_tab(QStringLiteral("Monte Carlo"));
+            window.monte_carlo()->run();
+        });
     return steps;
 }
 
@@ -301,8 +316,16 @@ int main(int argc, char** argv)
                 QCoreApplication::exit(2);
                 return;
             }
-            // Let the layout settle and paint before rendering.
-            QTimer::singleShot(300, &window, [&window, out, ok] { save_screenshot(window, out, ok ? 0 : 1); });
+            // Let the layout settle and paint before rendering; an input editor first loads its activities.
+            const auto shoot = [&window, out, ok] {
+                QTimer::singleShot(300, &window, [&window, out, ok] { save_screenshot(window, out, ok ? 0 : 1); });
+            };
+            for (auto* editor : window.findChildren<corvalith::ui::RiskInputDialog*>())
+                if (editor->loading()) {
+                    QObject::connect(editor, &corvalith::ui::RiskInputDialog::activities_loaded, &window, shoot);
+                    return;
+                }
+            shoot();
         };
         if (running) {
             QObject::connect(&window, &corvalith::ui::MainWindow::analysis_settled, &window,

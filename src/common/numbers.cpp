@@ -88,6 +88,17 @@ std::string fixed(double x, int places)
     return out;
 }
 
+std::string general(double x, int digits)
+{
+    if (std::isnan(x))
+        return "nan";
+    if (std::isinf(x))
+        return x > 0 ? "inf" : "-inf";
+    char out[64];
+    const int n = std::snprintf(out, sizeof out, "%.*g", digits, x);
+    return std::string(out, static_cast<std::size_t>(n));
+}
+
 std::size_t shortest_chars(double x, char* out)
 {
     const auto copy = [out](std::string_view text) {

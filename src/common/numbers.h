@@ -23,6 +23,10 @@ std::string shortest(double x);
 inline constexpr std::size_t SHORTEST_CHARS = 32;
 std::size_t shortest_chars(double x, char* out);
 
+// x in the general form with at most `digits` significant digits and no trailing zeros ("%g"): 12.5 -> "12.5",
+// 3.0 -> "3", 0.375 -> "0.375", 1234567 -> "1.23457e+06", 0.00001 -> "1e-05".
+std::string general(double x, int digits = 6);
+
 // Whole number with comma thousands separators: 1234567 -> "1,234,567".
 std::string thousands(std::int64_t value);
 

@@ -1,9 +1,12 @@
 #include "risk/models.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "common/errors.h"
 #include "common/numbers.h"
+#include "common/text.h"
 
 namespace corvalith::risk {
 
@@ -231,6 +234,22 @@ Doc risk_record(const Risk& risk)
     record["activity_ids"] = risk.activity_ids;
     record["note"] = risk.note;
     return record;
+}
+
+std::optional<std::string> risk_modifier_for(std::string_view level)
+{
+    std::string text(trim_blanks(level));
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (text == "low")
+        return "conservative";
+    if (text == "medium")
+        return "standard";
+    if (text == "high")
+        return "aggressive";
+    for (const auto& [name, factor] : RISK_MODIFIER_FACTORS)
+        if (text == name)
+            return text;
+    return std::nullopt;
 }
 
 double AnalysisConfig::pessimistic_modifier() const

@@ -277,6 +277,11 @@ struct Schedule {
 inline constexpr std::array<std::pair<std::string_view, double>, 3> RISK_MODIFIER_FACTORS{
     {{"conservative", 0.85}, {"standard", 1.0}, {"aggressive", 1.15}}};
 
+// The risk modifier of a risk level: "low", "medium" and "high" (the Monte Carlo tab's words) give "conservative",
+// "standard" and "aggressive", which stand for themselves; case and surrounding blanks do not matter. Absent for
+// any other text.
+std::optional<std::string> risk_modifier_for(std::string_view level);
+
 // One risk-register entry: when it occurs in an iteration (a draw against `probability`, a fraction 0..1), one
 // delay drawn from the three-point impact (working days) is added to every listed activity.
 struct Risk {

@@ -55,6 +55,15 @@ TEST(AnalysisConfig, UnknownRiskLevelHasNeutralFactor)
     EXPECT_DOUBLE_EQ(config.pessimistic_modifier(), 1.0);
 }
 
+TEST(AnalysisConfig, RiskLevelWordsMapToModifiers)
+{
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"Low", "conservative"},  {" medium ", "standard"},  {"HIGH", "aggressive"}, {"Aggressive", "aggressive"},
+        {"standard", "standard"}, {"extreme", std::nullopt}, {"", std::nullopt}};
+    for (const auto& [level, modifier] : cases)
+        EXPECT_EQ(risk_modifier_for(level), modifier) << level;
+}
+
 TEST(Schedule, ActivityMapKeepsFirstPositionAndLaterRecord)
 {
     Schedule schedule;

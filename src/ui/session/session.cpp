@@ -1,15 +1,21 @@
 #include "ui/session/session.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
+#include <new>
 #include <utility>
 
+#include "common/errors.h"
 #include "config/settings.h"
 #include "config/snapshots.h"
 #include "engine/analysis.h"
 #include "engine/comparison.h"
 #include "engine/lookahead.h"
 #include "engine/portfolio.h"
+#include "risk/orchestrator.h"
+#include "risk/parsing.h"
 #include "ui/session/pool.h"
 
 namespace corvalith::ui {
@@ -128,7 +134,8 @@ Session::Run Session::_start(Run& slot)
 
 void Session::cancel()
 {
-    for (Run* run : {&_current, &_lookahead, &_baseline_run, &_comparison_run, &_trend_run, &_portfolio_run}) {
+    for (Run* run :
+         {&_current, &_lookahead, &_baseline_run, &_comparison_run, &_trend_run, &_portfolio_run, &_risk_run}) {
         run->token.cancel();
         run->id = 0;
     }
@@ -394,6 +401,110 @@ void Session::cancel_portfolio()
     _portfolio_run.token.cancel();
     _portfolio_run.id = 0;
     emit portfolio_cancelled();
+}
+
+namespace {
+
+// Lets a stage through when it is new, and an advance when it is at least a percent on from the last one let through
+// and 40 ms have passed: a window never sees more than a few dozen reports a run, however fast the engine goes.
+class ProgressThrottle
+{
+public:
+    bool pass(const std::string& stage, double fraction)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (stage == _stage && (fraction - _fraction < 0.01 || now - _at < std::chrono::milliseconds(40)))
+            return false;
+        _stage = stage;
+        _fraction = fraction;
+        _at = now;
+        return true;
+    }
+
+private:
+    std::string _stage;
+    double _fraction = 0.0;
+    std::chrono::steady_clock::time_point _at;
+};
+
+// The result document of one risk run; failures come out as "{kind}: {message}".
+Doc risk_result(const RiskRequest& request, const CancelToken& token, const risk::ProgressCallback& progress)
+{
+    try {
+        xer::ReadOptions options;
+        if (!request.project.isEmpty())
+            options.project = request.project.toStdString();
+        risk::Schedule schedule = risk::parse_schedule(request.path.toStdString(), {}, options);
+        token.checkpoint();
+        risk::AnalysisConfig config;
+        config.iterations = request.iterations;
+        config.risk_modifier = risk::risk_modifier_for(request.level.toStdString()).value_or("standard");
+        config.generate_narrative = false;
+        config.activity_estimates = request.inputs.estimates;
+        config.correlation_groups = request.inputs.groups;
+        config.risks = request.inputs.risks;
+        risk::SimulationOptions simulation;
+        simulation.cancel = token;
+        simulation.block_progress = true;
+        return risk::analyze(schedule, config, progress, simulation).to_dict();
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const UserError& e) {
+        std::cerr << "Monte Carlo run failed: " << e.what() << '\n';
+        throw std::runtime_error(std::string("Input error: ") + e.what());
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Monte Carlo run failed: out of memory\n";
+        throw std::runtime_error("Out of memory: the run needs more memory than is free; try fewer iterations");
+    } catch (const std::exception& e) {
+        std::cerr << "Monte Carlo run failed: " << e.what() << '\n';
+        throw std::runtime_error(std::string("Internal error: ") + e.what());
+    }
+}
+
+} // namespace
+
+void Session::run_risk(RiskRequest request)
+{
+    const Run run = _start(_risk_run);
+    auto report = [mailbox = _mailbox, this, id = run.id](const std::string& stage, double fraction) {
+        mailbox->post([this, id, stage = QString::fromStdString(stage), fraction] {
+            if (id == _risk_run.id)
+                emit risk_progress(stage, fraction);
+        });
+    };
+    auto job = [request = std::move(request), token = run.token, report] {
+        ProgressThrottle throttle; // the engine reports from one thread at a time
+        const risk::ProgressCallback progress = [&](const std::string& stage, double fraction) {
+            if (throttle.pass(stage, fraction))
+                report(stage, fraction);
+        };
+        token.checkpoint();
+        return shared(risk_result(request, token, progress));
+    };
+    run_on_pool(_mailbox, std::move(job), [this, id = run.id](Outcome<SharedDoc> outcome) {
+        if (id != _risk_run.id)
+            return;
+        _risk_run.id = 0;
+        if (outcome.cancelled) {
+            emit risk_cancelled();
+            return;
+        }
+        if (!outcome.value) {
+            emit risk_failed(outcome.error);
+            return;
+        }
+        release_elsewhere(std::exchange(_risk, std::move(*outcome.value)));
+        emit risk_ready(_risk);
+    });
+}
+
+void Session::cancel_risk()
+{
+    if (!_risk_run.id)
+        return;
+    _risk_run.token.cancel();
+    _risk_run.id = 0;
+    emit risk_cancelled();
 }
 
 } // namespace corvalith::ui

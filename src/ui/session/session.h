@@ -9,6 +9,7 @@
 
 #include "common/cancel.h"
 #include "common/shared_doc.h"
+#include "risk/mc_inputs.h"
 
 namespace corvalith::engine {
 class ScheduleReader;
@@ -22,6 +23,17 @@ class ScheduleReader;
 namespace corvalith::ui {
 
 class Mailbox;
+
+// One Monte Carlo run: the schedule file (parsed again by the run), the project of a multi-project file (empty:
+// the reader's choice), the iterations, the risk level ("low", "medium", "high"; any other text runs "standard") and
+// the inputs as they are when the run starts.
+struct RiskRequest {
+    QString path;
+    QString project;
+    qint64 iterations = 10000;
+    QString level = QStringLiteral("medium");
+    risk::McInputs inputs;
+};
 
 class Session : public QObject
 {
@@ -63,6 +75,12 @@ public:
     void cancel_portfolio();
     bool portfolio_running() const { return _portfolio_run.id != 0; }
 
+    // Runs the schedule risk analysis of `request`; a risk run still going is cancelled first (its result never
+    // arrives). Progress comes a few dozen times a run.
+    void run_risk(RiskRequest request);
+    void cancel_risk();
+    bool risk_running() const { return _risk_run.id != 0; }
+
     // The results of the last finished runs; null until there is one.
     const SharedDoc& results() const { return _results; }           // as shown (look-ahead applied)
     const SharedDoc& full_results() const { return _full_results; } // the whole schedule
@@ -77,6 +95,8 @@ public:
     const SharedDoc& trend() const { return _trend; }
     int trend_baseline() const { return _trend_baseline; }
     const SharedDoc& portfolio() const { return _portfolio; }
+    // The result document of the last Monte Carlo run that succeeded.
+    const SharedDoc& risk_results() const { return _risk; }
     int lookahead_days() const { return _lookahead_days; }
 
 signals:
@@ -101,6 +121,12 @@ signals:
     void portfolio_ready(const corvalith::SharedDoc& portfolio);
     void portfolio_failed(const QString& message);
     void portfolio_cancelled();
+    // A risk run's stage and its advance from 0 to 1.
+    void risk_progress(const QString& stage, double fraction);
+    void risk_ready(const corvalith::SharedDoc& result);
+    // "{kind}: {message}" of the failure.
+    void risk_failed(const QString& message);
+    void risk_cancelled();
     // The last run is in the recent-files list and the snapshot archive (and the trend, when it started one).
     void run_recorded();
 
@@ -118,7 +144,7 @@ private:
     std::shared_ptr<Mailbox> _mailbox;
     Doc _settings;
     quint64 _next_id = 0;
-    Run _current, _lookahead, _baseline_run, _comparison_run, _trend_run, _portfolio_run;
+    Run _current, _lookahead, _baseline_run, _comparison_run, _trend_run, _portfolio_run, _risk_run;
     // Revision runs are not superseded by one another: they share one token, renewed when the trend is cleared.
     CancelToken _revisions_token = CancelToken::make();
     quint64 _revisions_generation = 0;
@@ -135,6 +161,7 @@ private:
     SharedDoc _trend;
     int _trend_baseline = -1;
     SharedDoc _portfolio;
+    SharedDoc _risk;
 };
 
 } // namespace corvalith::ui

@@ -41,6 +41,7 @@
 #include "ui/views/dashboard_view.h"
 #include "ui/views/gantt_view.h"
 #include "ui/views/gao_view.h"
+#include "ui/views/montecarlo_view.h"
 #include "ui/views/phase_view.h"
 #include "ui/views/portfolio_view.h"
 #include "ui/views/trend_view.h"
@@ -395,6 +396,8 @@ void MainWindow::_build_views()
             connect(trend, &TrendView::baseline_changed, _session, &Session::set_trend_baseline, Qt::QueuedConnection);
             connect(trend, &TrendView::clear_snapshots_requested, this, &MainWindow::_clear_snapshots);
         }
+        if (auto* runs = qobject_cast<MonteCarloView*>(view))
+            runs->set_session(_session);
         if (auto* portfolio = qobject_cast<PortfolioView*>(view))
             connect(portfolio, &PortfolioView::project_activated, this, [this](const QString& path) {
                 if (path.isEmpty() || !QFileInfo(path).isFile())
@@ -430,6 +433,8 @@ void MainWindow::_show_documents()
     _load_views(DocumentKind::COMPARISON, _session->comparison());
     _load_views(DocumentKind::TREND, _session->trend());
     _load_views(DocumentKind::PORTFOLIO, _session->portfolio());
+    if (const SharedDoc& risk = _session->risk_results())
+        _load_views(DocumentKind::RISK, risk);
 }
 
 void MainWindow::switch_theme(const QString& name, bool save)
@@ -470,6 +475,14 @@ bool MainWindow::show_panel(const QString& name)
         show_diagnostics();
         return true;
     }
+    const QStringList editors{"estimates", "correlation", "risk-register"};
+    if (editors.contains(name)) {
+        MonteCarloView* runs = monte_carlo();
+        if (!runs || runs->xer_path().isEmpty())
+            return false;
+        runs->edit_inputs(static_cast<int>(editors.indexOf(name)));
+        return true;
+    }
     if (name == QStringLiteral("search")) {
         find_activity();
         return _session->reader() != nullptr;
@@ -502,6 +515,14 @@ DashboardView* MainWindow::dashboard() const
     for (ResultView* view : _views)
         if (auto* board = qobject_cast<DashboardView*>(view))
             return board;
+    return nullptr;
+}
+
+MonteCarloView* MainWindow::monte_carlo() const
+{
+    for (ResultView* view : _views)
+        if (auto* view_of_runs = qobject_cast<MonteCarloView*>(view))
+            return view_of_runs;
     return nullptr;
 }
 
@@ -825,6 +846,8 @@ void MainWindow::_show_analysis(const SharedDoc& results)
 {
     _file_label->setText(QStringLiteral("  ") + file_name(_xer_path));
     _update_project_choice();
+    if (MonteCarloView* runs = monte_carlo())
+        runs->set_xer_path(_xer_path, _session->results_project());
     _load_views(DocumentKind::ANALYSIS, results);
     _stats_bar->load(member(*results, "stats"));
     _stats_bar->show();

@@ -25,6 +25,7 @@ class QTabWidget;
 namespace corvalith::ui {
 
 class DashboardView;
+class MonteCarloView;
 class DrillDownWidget;
 class NearCriticalTile;
 class Session;
@@ -73,7 +74,8 @@ public:
     // Shows the tab whose label ends with `title` ("Monte Carlo"); false when there is none.
     bool select_tab(const QString& title);
     // Opens a panel by name after a run: "near-critical", "dcma-N" or "sq-N" show that drill-down; "search",
-    // "diagnostics" and "about" open that dialog. False when there is no such panel (or nothing has been analysed).
+    // "diagnostics" and "about" open that dialog; "estimates", "correlation" and "risk-register" the Monte Carlo
+    // tab's input editor. False when there is no such panel (or nothing has been analysed).
     bool show_panel(const QString& name);
 
     Session* session() const { return _session; }
@@ -92,6 +94,7 @@ public:
     QStackedWidget* pages() const { return _pages; }
     QTabWidget* tabs() const { return _tabs; }
     DashboardView* dashboard() const;
+    MonteCarloView* monte_carlo() const;
     DrillDownWidget* drilldown() const;
     NearCriticalTile* near_critical_tile() const;
     StatsBar* stats_bar() const { return _stats_bar; }

@@ -6,8 +6,8 @@
 #include "ui/views/gantt_view.h"
 #include "ui/views/gao_view.h"
 #include "ui/views/manpower_view.h"
+#include "ui/views/montecarlo_view.h"
 #include "ui/views/phase_view.h"
-#include "ui/views/placeholder_view.h"
 #include "ui/views/portfolio_view.h"
 #include "ui/views/trend_view.h"
 
@@ -19,14 +19,6 @@ template <typename View> ResultView* make()
 {
     return new View;
 }
-
-// A tab whose view arrives later: the placeholder page, routed documents of `kind`.
-template <const char* title, DocumentKind kind> ResultView* later()
-{
-    return new PlaceholderView(QString::fromUtf8(title), kind);
-}
-
-constexpr char MONTE_CARLO[] = "Monte Carlo";
 
 } // namespace
 
@@ -41,7 +33,7 @@ const std::vector<ViewEntry>& result_views()
         {QStringLiteral("📅  Phase Analyzer"), make<PhaseViewWidget>},
         {QStringLiteral("🔀  Comparison"), make<ComparisonView>},
         {QStringLiteral("📉  Trend"), make<TrendView>},
-        {QStringLiteral("🎲  Monte Carlo"), later<MONTE_CARLO, DocumentKind::RISK>},
+        {QStringLiteral("🎲  Monte Carlo"), make<MonteCarloView>},
         {QStringLiteral("🗂️  Portfolio"), make<PortfolioView>},
     };
     return views;

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 
 namespace corvalith::ui::prompts {
 
@@ -116,6 +117,18 @@ std::optional<QString> edit_text(QWidget* parent, const QString& title, const QS
     }
     bool ok = false;
     const QString text = QInputDialog::getMultiLineText(parent, title, label, initial, &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
+std::optional<QString> line_text(QWidget* parent, const QString& title, const QString& label, const QString& initial)
+{
+    if (active_script) {
+        active_script->questions << entry(title, label + QStringLiteral("|") + initial);
+        const QVariant value = next_answer();
+        return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+    }
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
     return ok ? std::optional<QString>(text) : std::nullopt;
 }
 

@@ -32,10 +32,13 @@ QMessageBox* about(QWidget* parent, const QString& title, const QString& text);
 // A multi-line text the user may edit, starting from `initial`; nothing when the user cancels.
 std::optional<QString> edit_text(QWidget* parent, const QString& title, const QString& label, const QString& initial);
 
+// A one-line text the user may edit, starting from `initial`; nothing when the user cancels.
+std::optional<QString> line_text(QWidget* parent, const QString& title, const QString& label,
+                                 const QString& initial = {});
 // While a Script lives (on the window thread), nothing opens: each dialog or question takes the next answer
 // (a text, a list of texts or a bool; nothing left reads as "cancelled" / No), and every message and question is
 // recorded as "{title}|{text}", every save dialog as "{title}|{suggested name}", every text editor as
-// "{title}|{label}|{initial text}".
+// "{title}|{label}|{initial text}" (a one-line text too).
 class Script
 {
 public:
