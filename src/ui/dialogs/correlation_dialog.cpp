@@ -88,7 +88,7 @@ void CorrelationDialog::show_activities()
                 new QTableWidgetItem(found != label_of.end() ? QString::fromStdString(found->second) : QString()));
             ++row;
         }
-        _table->resizeColumnToContents(0);
+        fit_columns(_table);
     }
     _set->setEnabled(!activities().empty());
     _clear->setEnabled(!activities().empty());

@@ -101,7 +101,7 @@ void EstimateDialog::_fill(const Doc& overrides)
         }
         ++row;
     }
-    _table->resizeColumnToContents(0);
+    fit_columns(_table);
     _refresh_count();
 }
 

@@ -107,6 +107,7 @@ ActivityPicker::ActivityPicker(const std::vector<risk::SimActivity>& rows, const
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("secondary"));
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -147,6 +148,7 @@ RiskDialog::RiskDialog(const QString& path, const std::vector<risk::RiskEntry>& 
     // The register shows at once; it does not wait for the activities.
     for (const risk::RiskEntry& entry : existing)
         _add_row(readable_risk(entry));
+    fit_columns(_table);
 
     connect(_add, &QPushButton::clicked, this, [this] {
         risk::Risk risk;

@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/session/pool.h"
@@ -33,6 +34,7 @@ RiskInputDialog::RiskInputDialog(const QString& path, const QString& project, co
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
     _cancel = new QPushButton(QStringLiteral("Cancel"));
+    _cancel->setObjectName(QStringLiteral("secondary")); // Apply is the one primary button
     _apply = new QPushButton(QStringLiteral("Apply"));
     _apply->setDefault(true);
     _apply->setEnabled(false);
@@ -50,6 +52,8 @@ RiskInputDialog::~RiskInputDialog()
 
 void RiskInputDialog::add_to_buttons(QWidget* widget, bool stretch_after)
 {
+    if (qobject_cast<QPushButton*>(widget))
+        widget->setObjectName(QStringLiteral("secondary"));
     auto* row = static_cast<QHBoxLayout*>(_buttons_row->layout());
     row->insertWidget(_added++, widget); // left of the stretch that pushes Cancel and Apply right
     if (stretch_after)
@@ -87,6 +91,16 @@ void RiskInputDialog::start_loading()
     });
 }
 
+void fit_columns(QTableWidget* table)
+{
+    QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < table->columnCount(); ++column)
+        if (header->sectionResizeMode(column) != QHeaderView::Stretch) {
+            table->resizeColumnToContents(column);
+            header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+        }
+}
+
 QTableWidgetItem* fixed_cell(const QString& text)
 {
     auto* item = new QTableWidgetItem(text);
@@ -100,8 +114,11 @@ QTableWidget* editor_table(const QStringList& headers, int stretch)
     table->setHorizontalHeaderLabels(headers);
     table->verticalHeader()->setVisible(false);
     table->setAlternatingRowColors(true);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    table->horizontalHeader()->setSectionResizeMode(stretch, QHeaderView::Stretch);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(stretch, QHeaderView::Stretch);
+    header->setResizeContentsPrecision(200); // sizing to contents looks at the first rows only
+    header->setMinimumSectionSize(90);
     return table;
 }
 

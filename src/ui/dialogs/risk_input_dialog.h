@@ -76,6 +76,8 @@ private:
 QTableWidgetItem* fixed_cell(const QString& text);
 // A table for an editor: these headers, no row numbers, column `stretch` stretching.
 QTableWidget* editor_table(const QStringList& headers, int stretch);
+// Widens every column that does not stretch to its header and its first rows.
+void fit_columns(QTableWidget* table);
 // Whether a row's code, name and trade, joined by blanks and lower-cased, contain the trimmed, lower-cased `filter`.
 bool matches_filter(const risk::SimActivity& activity, const QString& filter);
 

@@ -77,6 +77,7 @@ QTableWidget* result_table(const QStringList& headers)
     auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
     table->setHorizontalHeaderLabels(headers);
     table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(24); // three tables share the card: compact rows
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // rows as written until a header is clicked
@@ -155,6 +156,7 @@ QWidget* MonteCarloView::_build_controls()
     std::array<QPushButton**, 3> buttons{&_estimates, &_correlation, &_risks};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QPushButton(titles[i]);
+        button->setObjectName("secondary"); // the run is the tab's one primary action
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this, [this, i] { edit_inputs(i); });
         *buttons[static_cast<std::size_t>(i)] = button;
@@ -190,6 +192,7 @@ QWidget* MonteCarloView::_build_status()
     _bar->hide();
     row->addWidget(_bar, 2);
     _cancel = new QPushButton(QStringLiteral("Cancel"));
+    _cancel->setObjectName("secondary");
     _cancel->hide();
     connect(_cancel, &QPushButton::clicked, this, &MonteCarloView::cancel_run);
     row->addWidget(_cancel);
@@ -234,7 +237,7 @@ QWidget* MonteCarloView::_build_tables()
                                      {"ID", "Name", "Trade", "SSI", "Critical %", "Baseline Float"},
                                      {"Risk", "Prob %", "Occurred %", "Mean Δ (d)", "Max Δ (d)", "Activities"}};
     const QStringList files{"montecarlo_percentiles.csv", "montecarlo_ssi.csv", "montecarlo_risks.csv"};
-    const int stretch[] = {1, 2, 1};
+    const int stretch[] = {3, 4, 2};
     for (int i = 0; i < 3; ++i) {
         column->addWidget(section_title(titles[i]));
         QTableWidget* table = result_table(headers[i]);
