@@ -5,6 +5,7 @@
 // usage: bench_montecarlo SCHEDULE [ITERATIONS]
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>

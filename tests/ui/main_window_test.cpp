@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -41,6 +44,7 @@
 #include "ui/views/gantt_view.h"
 #include "ui/views/gao_view.h"
 #include "ui/views/manpower_view.h"
+#include "ui/views/montecarlo_view.h"
 #include "ui/views/phase_view.h"
 #include "ui/views/portfolio_view.h"
 #include "ui/views/trend_view.h"
@@ -574,6 +578,38 @@ template <typename View> View* tab_of(MainWindow& window)
 }
 
 } // namespace
+
+// The Monte Carlo tab learns the schedule from each run; a theme switch during a risk run builds a tab that follows the
+// run to its end, and another switch keeps the schedule and the result shown.
+TEST_F(MainWindowTest, TheMonteCarloTabOutlivesAThemeSwitch)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    MonteCarloView* view = window.monte_carlo();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->xer_path(), SAMPLE);
+    EXPECT_EQ(view->status_label()->text(), "Ready. Loaded: sample-project.xer");
+    view->iterations_box()->setValue(50000);
+    QSignalSpy ready(window.session(), &Session::risk_ready);
+    view->run();
+    window.switch_theme("light");
+    MonteCarloView* rebuilt = window.monte_carlo();
+    ASSERT_NE(rebuilt, view);
+    EXPECT_EQ(rebuilt->xer_path(), SAMPLE);
+    EXPECT_FALSE(rebuilt->run_button()->isEnabled()); // the run goes on
+    EXPECT_TRUE(rebuilt->progress_bar()->isVisibleTo(rebuilt));
+    ASSERT_TRUE(wait_for(ready, 180000));
+    EXPECT_TRUE(rebuilt->run_button()->isEnabled());
+    ASSERT_NE(rebuilt->get_results(), nullptr);
+    const QString p80 = rebuilt->tile(3)->text();
+    EXPECT_NE(p80, "—");
+
+    window.switch_theme("dark");
+    EXPECT_EQ(window.monte_carlo()->xer_path(), SAMPLE);
+    EXPECT_EQ(window.monte_carlo()->get_results(), window.session()->risk_results());
+    EXPECT_EQ(window.monte_carlo()->tile(3)->text(), p80);
+}
 
 TEST_F(MainWindowTest, ABaselineFillsTheComparisonTabUntilItIsCleared)
 {

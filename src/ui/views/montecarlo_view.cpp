@@ -15,6 +15,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/dates.h"
@@ -22,6 +23,7 @@
 #include "ui/dialogs/correlation_dialog.h"
 #include "ui/dialogs/estimate_dialog.h"
 #include "ui/dialogs/risk_dialog.h"
+#include "ui/session/pool.h"
 #include "ui/session/session.h"
 #include "ui/widgets/finish_chart.h"
 #include "ui/widgets/table_actions.h"
@@ -396,7 +398,7 @@ void MonteCarloView::_on_cancelled()
 
 void MonteCarloView::clear()
 {
-    _result.reset();
+    release_elsewhere(std::exchange(_result, nullptr));
     for (QLabel* tile : _tiles)
         tile->setText(NO_VALUE);
     _tiles[RATING]->setStyleSheet(QString("color: %1; font-size: 18px; font-weight: bold;").arg(colors().TEXT_PRIMARY));
@@ -411,7 +413,7 @@ void MonteCarloView::load(const SharedDoc& document)
         clear();
         return;
     }
-    _result = document;
+    release_elsewhere(std::exchange(_result, document)); // a large run's document is freed off the window thread
     const Doc& result = *document;
     const Palette& c = colors();
     const Doc& p_dates = member(result, "p_dates");
