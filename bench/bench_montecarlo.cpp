@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
     QSignalSpy progress(session, &ui::Session::risk_progress);
     QSignalSpy ready(session, &ui::Session::risk_ready);
     QSignalSpy failed(session, &ui::Session::risk_failed);
+    // The gap while the engine runs, apart from the one of showing the result (recorded at the next tick).
+    qint64 gap_while_running = 0;
+    QObject::connect(session, &ui::Session::risk_ready, [&] { gap_while_running = longest_gap; });
     QElapsedTimer run;
     run.start();
     since_tick.restart();
@@ -77,10 +81,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the run failed: %s\n", view->status_label()->text().toUtf8().constData());
         return 1;
     }
+    QTest::qWait(50);
     window.repaint(); // the tab drawn with its results
-    std::printf("Monte Carlo, %d iterations: %.1f s; longest window-thread gap %lld ms; %lld progress updates; "
-                "peak memory %ld MB\n  status: %s\n",
-                iterations, static_cast<double>(run.elapsed()) / 1000.0, longest_gap,
+    std::printf("Monte Carlo, %d iterations: %.1f s; longest window-thread gap %lld ms (%lld ms while the engine "
+                "ran); %lld progress updates; peak memory %ld MB\n  status: %s\n",
+                iterations, static_cast<double>(run.elapsed()) / 1000.0, longest_gap, gap_while_running,
                 static_cast<long long>(progress.size()), peak_memory_mb(),
                 view->status_label()->text().toUtf8().constData());
 
@@ -102,8 +107,10 @@ int main(int argc, char** argv)
     view->run_button()->click();
     while (ready.isEmpty() && failed.isEmpty() && run.elapsed() < 3600 * 1000)
         ready.wait(100);
-    std::printf("run again at once: %.1f s; longest window-thread gap %lld ms\n  status: %s\n",
-                static_cast<double>(run.elapsed()) / 1000.0, longest_gap,
+    QTest::qWait(50);
+    std::printf("run again at once: %.1f s; longest window-thread gap %lld ms (%lld ms while the engine ran)\n"
+                "  status: %s\n",
+                static_cast<double>(run.elapsed()) / 1000.0, longest_gap, gap_while_running,
                 view->status_label()->text().toUtf8().constData());
     return cancelled.isEmpty() || ready.isEmpty() ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -51,6 +52,10 @@ private:
 
 // Runs `job()` on a pool thread and hands its Outcome to `done` on the mailbox owner's thread (a job that throws
 // Cancelled hands over a cancelled outcome).
+// Gives the calling thread a nice value of 10 (threads it starts afterwards inherit it); nothing where the system
+// refuses.
+void lower_this_thread_priority();
+
 template <typename Job, typename Done> void run_on_pool(const std::shared_ptr<Mailbox>& mailbox, Job job, Done done)
 {
     using T = std::invoke_result_t<Job&>;
@@ -67,6 +72,27 @@ template <typename Job, typename Done> void run_on_pool(const std::shared_ptr<Ma
         }
         mailbox->post([done = std::move(done), outcome]() mutable { done(std::move(*outcome)); });
     });
+}
+
+// Runs `job()` on a thread of its own at a lower scheduling priority and returns what it returns (or throws what it
+// throws). Threads the job starts inherit the priority, so a computation that keeps every core busy (the Monte Carlo
+// passes) still leaves the window's thread its turn at once on a machine with few cores.
+template <typename Job> auto at_background_priority(Job job) -> std::invoke_result_t<Job&>
+{
+    std::optional<std::invoke_result_t<Job&>> value;
+    std::exception_ptr failure;
+    std::thread runner([&] {
+        lower_this_thread_priority();
+        try {
+            value.emplace(job());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    runner.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*value);
 }
 
 // Drops `value` on a pool thread: freeing the last hold on a large schedule's documents takes long enough to be

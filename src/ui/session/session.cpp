@@ -479,7 +479,7 @@ void Session::run_risk(RiskRequest request)
                 report(stage, fraction);
         };
         token.checkpoint();
-        return shared(risk_result(request, token, progress));
+        return shared(at_background_priority([&] { return risk_result(request, token, progress); }));
     };
     run_on_pool(_mailbox, std::move(job), [this, id = run.id](Outcome<SharedDoc> outcome) {
         if (id != _risk_run.id)

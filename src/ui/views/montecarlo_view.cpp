@@ -186,16 +186,22 @@ QWidget* MonteCarloView::_build_status()
     auto* strip = new QWidget;
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
+    // Nothing in this row changes its size during a run: a progress update or the bar appearing repaints the row
+    // and never lays out the whole tab again.
     _status = styled_label(START_TEXT, QString("color: %1;").arg(colors().TEXT_SECONDARY));
-    _status->setWordWrap(true);
+    _status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row->addWidget(_status, 1);
     _bar = new QProgressBar;
     _bar->setRange(0, 100);
-    _bar->hide();
     row->addWidget(_bar, 2);
     _cancel = new QPushButton(QStringLiteral("Cancel"));
     _cancel->setObjectName("secondary");
-    _cancel->hide();
+    for (QWidget* widget : std::initializer_list<QWidget*>{_bar, _cancel}) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+        widget->hide();
+    }
     connect(_cancel, &QPushButton::clicked, this, &MonteCarloView::cancel_run);
     row->addWidget(_cancel);
     return strip;
@@ -343,8 +349,8 @@ void MonteCarloView::run()
     }
     if (!_session)
         set_session(new Session(this));
+    _bar->setValue(0); // while hidden: a progress bar repaints at once when its value changes on screen
     _running(true);
-    _bar->setValue(0);
     _status->setText(QStringLiteral("Starting Monte Carlo…"));
     RiskRequest request;
     request.path = _path;
