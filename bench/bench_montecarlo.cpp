@@ -12,27 +12,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_timing.h"
 #include "ui/session/session.h"
 #include "ui/shell/main_window.h"
 #include "ui/views/montecarlo_view.h"
 
 using namespace corvalith;
-
-namespace {
-
-long peak_memory_mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -84,9 +72,9 @@ int main(int argc, char** argv)
     QTest::qWait(50);
     window.repaint(); // the tab drawn with its results
     std::printf("Monte Carlo, %d iterations: %.1f s; longest window-thread gap %lld ms (%lld ms while the engine "
-                "ran); %lld progress updates; peak memory %ld MB\n  status: %s\n",
+                "ran); %lld progress updates; peak memory %.0f MB\n  status: %s\n",
                 iterations, static_cast<double>(run.elapsed()) / 1000.0, longest_gap, gap_while_running,
-                static_cast<long long>(progress.size()), peak_memory_mb(),
+                static_cast<long long>(progress.size()), bench::peak_rss_mb(),
                 view->status_label()->text().toUtf8().constData());
 
     QSignalSpy cancelled(session, &ui::Session::risk_cancelled);

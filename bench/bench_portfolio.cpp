@@ -10,27 +10,15 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_timing.h"
 #include "ui/session/session.h"
 #include "ui/shell/main_window.h"
 #include "ui/widgets/prompts.h"
 
 using namespace corvalith;
-
-namespace {
-
-long peak_memory_mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -71,9 +59,9 @@ int main(int argc, char** argv)
     const qint64 done_ms = run.elapsed();
     const QString status = window.status_text();
     std::printf("portfolio of %lld schedules: %.1f s; longest window-thread gap %lld ms; %lld progress updates; "
-                "peak memory %ld MB\n  status: %s\n",
+                "peak memory %.0f MB\n  status: %s\n",
                 static_cast<long long>(paths.size()), static_cast<double>(done_ms) / 1000.0, longest_gap,
-                static_cast<long long>(progress.size()), peak_memory_mb(), status.toUtf8().constData());
+                static_cast<long long>(progress.size()), bench::peak_rss_mb(), status.toUtf8().constData());
 
     QSignalSpy cancelled(window.session(), &ui::Session::portfolio_cancelled);
     progress.clear();

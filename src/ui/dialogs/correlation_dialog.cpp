@@ -79,9 +79,7 @@ void CorrelationDialog::show_activities()
         int row = 0;
         for (const risk::DefaultEstimate& estimate : activities()) {
             const risk::SimActivity& activity = estimate.activity;
-            _table->setItem(row, 0, fixed_cell(QString::fromStdString(activity.code)));
-            _table->setItem(row, 1, fixed_cell(QString::fromStdString(activity.name)));
-            _table->setItem(row, 2, fixed_cell(QString::fromStdString(activity.trade)));
+            set_activity_cells(_table, row, activity);
             const auto found = label_of.find(activity.key);
             _table->setItem(
                 row, GROUP,

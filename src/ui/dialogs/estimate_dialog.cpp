@@ -89,9 +89,7 @@ void EstimateDialog::_fill(const Doc& overrides)
     int row = 0;
     for (const risk::DefaultEstimate& estimate : activities()) {
         const risk::SimActivity& activity = estimate.activity;
-        _table->setItem(row, 0, fixed_cell(QString::fromStdString(activity.code)));
-        _table->setItem(row, 1, fixed_cell(QString::fromStdString(activity.name)));
-        _table->setItem(row, 2, fixed_cell(QString::fromStdString(activity.trade)));
+        set_activity_cells(_table, row, activity);
         const Doc& record = member(overrides, activity.key.c_str());
         const double defaults[] = {estimate.optimistic, estimate.most_likely, estimate.pessimistic};
         for (int k = 0; k < 3; ++k) {

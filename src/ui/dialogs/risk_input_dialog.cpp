@@ -101,6 +101,13 @@ void fit_columns(QTableWidget* table)
         }
 }
 
+void set_activity_cells(QTableWidget* table, int row, const risk::SimActivity& activity)
+{
+    table->setItem(row, 0, fixed_cell(QString::fromStdString(activity.code)));
+    table->setItem(row, 1, fixed_cell(QString::fromStdString(activity.name)));
+    table->setItem(row, 2, fixed_cell(QString::fromStdString(activity.trade)));
+}
+
 QTableWidgetItem* fixed_cell(const QString& text)
 {
     auto* item = new QTableWidgetItem(text);

@@ -72,6 +72,8 @@ private:
     QPushButton* _apply = nullptr;
 };
 
+// The read-only code, name and trade cells of an activity's row (columns 0 to 2).
+void set_activity_cells(QTableWidget* table, int row, const risk::SimActivity& activity);
 // A read-only cell.
 QTableWidgetItem* fixed_cell(const QString& text);
 // A table for an editor: these headers, no row numbers, column `stretch` stretching.
