@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     window.select_tab(QStringLiteral("Monte Carlo"));
     ui::MonteCarloView* view = window.monte_carlo();
     view->iterations_box()->setValue(iterations);
+    QTest::qWait(300); // the tab on screen, as the user sees it before pressing Run
 
     qint64 longest_gap = 0;
     QElapsedTimer since_tick;
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     const qint64 settled = settle.elapsed();
     std::printf("cancel after the first update: window settled in %lld ms (%s)\n", settled,
                 view->status_label()->text().toUtf8().constData());
+    QTest::qWait(100); // the cancelled tab on screen; a click later the user runs again
     longest_gap = 0;
     run.restart();
     since_tick.restart();
