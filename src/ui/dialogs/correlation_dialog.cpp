@@ -4,12 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <set>
 #include <string>
 
 #include "common/string_map.h"
@@ -103,10 +101,8 @@ void CorrelationDialog::_apply_filter()
 
 void CorrelationDialog::_set_on_selected()
 {
-    QSet<int> rows;
-    for (const QTableWidgetItem* item : _table->selectedItems())
-        rows.insert(item->row());
-    if (rows.isEmpty()) {
+    const std::vector<int> rows = selected_rows(*_table);
+    if (rows.empty()) {
         prompts::message(this, QMessageBox::Information, QStringLiteral("No selection"),
                          QStringLiteral("Select one or more rows first."));
         return;

@@ -1,11 +1,9 @@
 #include "ui/dialogs/risk_dialog.h"
 
 #include <QDialogButtonBox>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -186,26 +184,20 @@ void RiskDialog::show_activities()
 
 void RiskDialog::_remove_selected()
 {
-    QSet<int> rows;
-    for (const QTableWidgetItem* item : _table->selectedItems())
-        rows.insert(item->row());
-    QList<int> order(rows.begin(), rows.end());
-    std::sort(order.begin(), order.end(), std::greater<>());
-    for (const int row : order)
-        _table->removeRow(row);
+    const std::vector<int> rows = selected_rows(*_table);
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) // bottom up: the rows above keep their numbers
+        _table->removeRow(*row);
 }
 
 void RiskDialog::_map_selected()
 {
-    const QList<QTableWidgetItem*> selected = _table->selectedItems();
-    if (selected.isEmpty()) {
+    const std::vector<int> selected = selected_rows(*_table);
+    if (selected.empty()) {
         prompts::message(this, QMessageBox::Information, QStringLiteral("No risk selected"),
                          QStringLiteral("Select a risk row first."));
         return;
     }
-    int row = selected.front()->row();
-    for (const QTableWidgetItem* item : selected)
-        row = std::min(row, item->row());
+    const int row = selected.front();
     std::vector<risk::SimActivity> rows;
     for (const risk::DefaultEstimate& estimate : activities())
         rows.push_back(estimate.activity);

@@ -91,6 +91,16 @@ void RiskInputDialog::start_loading()
     });
 }
 
+std::vector<int> selected_rows(const QTableWidget& table)
+{
+    std::vector<int> rows;
+    for (const QTableWidgetItem* item : table.selectedItems())
+        rows.push_back(item->row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 void fit_columns(QTableWidget* table)
 {
     QHeaderView* header = table->horizontalHeader();

@@ -78,6 +78,8 @@ void set_activity_cells(QTableWidget* table, int row, const risk::SimActivity& a
 QTableWidgetItem* fixed_cell(const QString& text);
 // A table for an editor: these headers, no row numbers, column `stretch` stretching.
 QTableWidget* editor_table(const QStringList& headers, int stretch);
+// The rows that hold a selected cell, top to bottom.
+std::vector<int> selected_rows(const QTableWidget& table);
 // Widens every column that does not stretch to its header and its first rows.
 void fit_columns(QTableWidget* table);
 // Whether a row's code, name and trade, joined by blanks and lower-cased, contain the trimmed, lower-cased `filter`.

@@ -159,6 +159,10 @@ QWidget* MonteCarloView::_build_controls()
     for (int i = 0; i < 3; ++i) {
         auto* button = new QPushButton(titles[i]);
         button->setObjectName("secondary"); // the run is the tab's one primary action
+        // Narrower padding than the application's buttons, and never squeezed below its text: the row holds all
+        // controls and counts at the window's minimum width.
+        button->setStyleSheet(QStringLiteral("QPushButton#secondary { padding: 6px 12px; }"));
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this, [this, i] { edit_inputs(i); });
         *buttons[static_cast<std::size_t>(i)] = button;
