@@ -1,6 +1,8 @@
 #include "config/settings_fields.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "common/numbers.h"
 
@@ -74,6 +76,42 @@ const std::vector<SettingsField> MANPOWER_FIELDS = {
     {"gap_min_days", "Gap: min zero-labor days to flag", FieldKind::INT, 1, 60, 1, " days",
      "Stretches of zero labor mid-project that exceed this length are flagged as gaps."},
 };
+
+namespace {
+
+std::vector<SettingsField> weight_fields()
+{
+    // The rows point into these texts, which live as long as the table.
+    static const std::vector<std::pair<std::string, std::string>> texts = [] {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (int check = 1; check <= 14; ++check)
+            rows.emplace_back("DCMA #" + std::to_string(check) + " weight",
+                              "Scoring weight applied to DCMA check #" + std::to_string(check) +
+                                  ". 1.0 = standard, 0 = check ignored in score, 2.0 = double importance.");
+        return rows;
+    }();
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> numbers;
+        for (int check = 1; check <= 14; ++check)
+            numbers.push_back(std::to_string(check));
+        return numbers;
+    }();
+    std::vector<SettingsField> rows;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        rows.push_back(
+            {keys[i].c_str(), texts[i].first.c_str(), FieldKind::RATIO, 0, 10, 0.1, "", texts[i].second.c_str()});
+    return rows;
+}
+
+} // namespace
+
+const std::vector<SettingsField> WEIGHT_FIELDS = weight_fields();
+
+double weight_of(const Doc& weights, int check)
+{
+    const double weight = number_or(member(weights, std::to_string(check).c_str()), 1.0);
+    return std::isfinite(weight) ? weight : 1.0;
+}
 
 int field_decimals(FieldKind kind)
 {

@@ -30,6 +30,8 @@ struct SettingsField {
 extern const std::vector<SettingsField> DCMA_FIELDS;
 extern const std::vector<SettingsField> SQ_FIELDS;
 extern const std::vector<SettingsField> MANPOWER_FIELDS;
+// The fourteen DCMA weights, keyed "1" to "14" in the `dcma_weights` group (RATIO, 0 to 10, step 0.1).
+extern const std::vector<SettingsField> WEIGHT_FIELDS;
 
 // Decimals the field's input shows (0 for whole numbers).
 int field_decimals(FieldKind kind);
@@ -40,5 +42,8 @@ double shown_value(FieldKind kind, const Doc& stored);
 // The value stored for what a field shows: PCT -> shown / 100 rounded to 4 decimals (half to even), DAYS and RATIO
 // -> the double itself, INT -> the whole number (rounded).
 Doc stored_value(FieldKind kind, double shown);
+
+// The weight a `dcma_weights` group gives check `check` (stored under "{check}"): 1.0 when missing or not a number.
+double weight_of(const Doc& weights, int check);
 
 } // namespace corvalith::config

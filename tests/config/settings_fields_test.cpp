@@ -54,5 +54,21 @@ TEST(SettingsFields, EveryFieldIsAFactorySetting)
     EXPECT_EQ(fields, 31U);
 }
 
+TEST(SettingsFields, WeightsByCheckNumber)
+{
+    ASSERT_EQ(WEIGHT_FIELDS.size(), 14U);
+    EXPECT_STREQ(WEIGHT_FIELDS[6].key, "7");
+    EXPECT_STREQ(WEIGHT_FIELDS[6].label, "DCMA #7 weight");
+    EXPECT_STREQ(WEIGHT_FIELDS[13].tooltip, "Scoring weight applied to DCMA check #14. 1.0 = standard, 0 = check "
+                                            "ignored in score, 2.0 = double importance.");
+    const Doc weights = {{"7", 3}, {"4", "2.5"}, {"5", nullptr}, {"6", 0.0}};
+    EXPECT_DOUBLE_EQ(weight_of(weights, 7), 3.0);
+    EXPECT_DOUBLE_EQ(weight_of(weights, 4), 1.0); // text is not a weight
+    EXPECT_DOUBLE_EQ(weight_of(weights, 5), 1.0);
+    EXPECT_DOUBLE_EQ(weight_of(weights, 6), 0.0);
+    EXPECT_DOUBLE_EQ(weight_of(weights, 1), 1.0);
+    EXPECT_DOUBLE_EQ(weight_of(Doc(), 1), 1.0);
+}
+
 } // namespace
 } // namespace corvalith::config

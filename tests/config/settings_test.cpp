@@ -21,6 +21,7 @@
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "engine/thresholds.h"
+#include "fake_credentials.h"
 
 using namespace corvalith;
 using namespace corvalith::config;
@@ -42,45 +43,6 @@ private:
     std::unique_ptr<QCoreApplication> _app;
 };
 [[maybe_unused]] ::testing::Environment* const qt_application = ::testing::AddGlobalTestEnvironment(new QtApplication);
-
-// A credential store in memory that can be switched off, to stand for a system without one.
-struct FakeVault {
-    std::map<std::string, std::string> entries;
-    bool available = true;
-    int operations = 0;
-};
-
-class FakeCredentialStore : public CredentialStore
-{
-public:
-    explicit FakeCredentialStore(std::shared_ptr<FakeVault> vault) : _vault(std::move(vault)) {}
-
-    std::optional<std::string> read(const std::string& key) override
-    {
-        answer();
-        const auto it = _vault->entries.find(key);
-        return it == _vault->entries.end() ? std::nullopt : std::optional(it->second);
-    }
-    void write(const std::string& key, const std::string& value) override
-    {
-        answer();
-        _vault->entries[key] = value;
-    }
-    void remove(const std::string& key) override
-    {
-        answer();
-        _vault->entries.erase(key);
-    }
-
-private:
-    void answer()
-    {
-        ++_vault->operations;
-        if (!_vault->available)
-            throw CredentialStoreError("The name org.freedesktop.secrets was not provided by any .service files");
-    }
-    std::shared_ptr<FakeVault> _vault;
-};
 
 std::string read_text(const fs::path& path)
 {

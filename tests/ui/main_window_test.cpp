@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "../config/fake_credentials.h"
 #include "../real_fixtures.h"
 #include "config/settings.h"
 #include "config/snapshots.h"
@@ -36,6 +38,7 @@
 #include "test_paths.h"
 #include "ui/dialogs/activity_search.h"
 #include "ui/dialogs/diagnostics_dialog.h"
+#include "ui/dialogs/settings_dialog.h"
 #include "ui/session/session.h"
 #include "ui/shell/main_window.h"
 #include "ui/views/comparison_view.h"
@@ -73,7 +76,11 @@ protected:
     {
         ASSERT_TRUE(_config.isValid());
         qputenv("XDG_CONFIG_HOME", _config.path().toUtf8());
+        // Saving settings writes the secrets too; they must never reach the keyring of whoever runs the tests.
+        config::set_credential_store(
+            std::make_unique<config::FakeCredentialStore>(std::make_shared<config::FakeVault>()));
     }
+    void TearDown() override { config::set_credential_store(nullptr); }
 
     // Starts a run and waits until its outcome is shown.
     // Starts a run and waits until its outcome is shown and, for a good run, recorded (recent files, snapshots).
@@ -134,8 +141,8 @@ TEST_F(MainWindowTest, StartsOnTheWelcomePageWithTheExportsOff)
     EXPECT_EQ(window.tabs()->tabText(9), "🗂️  Portfolio");
 
     // An entry of a later version says so instead of doing nothing.
-    window.action("settings")->trigger();
-    EXPECT_EQ(window.status_text(), "Settings is not available in this version yet.");
+    window.action("batch_compare")->trigger();
+    EXPECT_EQ(window.status_text(), "Batch Compare Folder is not available in this version yet.");
 }
 
 TEST_F(MainWindowTest, ARealScheduleRunsInTheWorkerAndFillsTheWindow)
@@ -899,4 +906,53 @@ TEST_F(MainWindowTest, FindActivityDiagnosticsAndAbout)
     window.action("about")->trigger();
     ASSERT_FALSE(_prompts.messages.isEmpty());
     EXPECT_TRUE(_prompts.messages.last().startsWith("About Corvalith|")) << _prompts.messages.last().toStdString();
+}
+
+TEST_F(MainWindowTest, SettingsWithoutAScheduleAreKeptForTheNextOne)
+{
+    MainWindow window;
+    window.show();
+    window.action("settings")->trigger();
+    auto* dialog = window.findChild<SettingsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    qobject_cast<QDoubleSpinBox*>(dialog->input("dcma", "logic_pct"))->setValue(25);
+    dialog->accept();
+    EXPECT_EQ(window.status_text(), "Settings saved. Open a schedule to apply.");
+    EXPECT_TRUE(_prompts.questions.isEmpty());
+    EXPECT_EQ(window.session()->settings()["dcma"]["logic_pct"], Doc(0.25));
+    EXPECT_EQ(config::load_settings()["dcma"]["logic_pct"], Doc(0.25));
+}
+
+// With a schedule shown, OK asks whether to analyse it again, and Yes runs it with the new thresholds.
+TEST_F(MainWindowTest, SettingsSavedOverAScheduleOfferToRunItAgain)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    const Doc before = window.results()["dcma"]["checks"][0]["threshold"];
+
+    window.action("settings")->trigger();
+    auto* cancelled = window.findChild<SettingsDialog*>();
+    ASSERT_NE(cancelled, nullptr);
+    qobject_cast<QDoubleSpinBox*>(cancelled->input("dcma", "logic_pct"))->setValue(50);
+    cancelled->reject();
+    EXPECT_TRUE(_prompts.questions.isEmpty());
+    EXPECT_EQ(window.session()->settings()["dcma"]["logic_pct"], config::default_settings()["dcma"]["logic_pct"]);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    window.action("settings")->trigger();
+    auto* dialog = window.findChild<SettingsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    qobject_cast<QDoubleSpinBox*>(dialog->input("dcma", "logic_pct"))->setValue(50);
+    QSignalSpy settled(&window, &MainWindow::analysis_settled);
+    _prompts.answer(true);
+    dialog->accept();
+    ASSERT_EQ(_prompts.questions.size(), 1);
+    EXPECT_EQ(_prompts.questions.first(), "Re-run Analysis?|Settings saved. Re-run analysis on the current schedule "
+                                          "with the new thresholds?");
+    ASSERT_TRUE(settled.wait(60000));
+    const Doc after = window.results()["dcma"]["checks"][0]["threshold"];
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.get<std::string>().find("50"), std::string::npos) << after.dump();
 }

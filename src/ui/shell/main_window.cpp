@@ -36,6 +36,7 @@
 #include "ui/dialogs/about_box.h"
 #include "ui/dialogs/activity_search.h"
 #include "ui/dialogs/diagnostics_dialog.h"
+#include "ui/dialogs/settings_dialog.h"
 #include "ui/session/session.h"
 #include "ui/shell/welcome.h"
 #include "ui/views/dashboard_view.h"
@@ -248,7 +249,7 @@ void MainWindow::_build_menus()
             &QAction::triggered, this, &MainWindow::find_activity);
     edit->addSeparator();
     connect(_add_action(edit, "settings", QStringLiteral("&Settings…"), QKeySequence(QStringLiteral("Ctrl+,"))),
-            &QAction::triggered, this, [this] { _not_available(QStringLiteral("Settings")); });
+            &QAction::triggered, this, &MainWindow::edit_settings);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QMenu* lookahead = view->addMenu(QStringLiteral("Look-Ahead"));
@@ -473,6 +474,16 @@ bool MainWindow::show_panel(const QString& name)
     }
     if (name == QStringLiteral("diagnostics")) {
         show_diagnostics();
+        return true;
+    }
+    if (name == QStringLiteral("settings") || name.startsWith(QStringLiteral("settings-"))) {
+        bool ok = true;
+        const int page = name == QStringLiteral("settings") ? 1 : name.mid(9).toInt(&ok);
+        if (!ok || page < 1 || page > 8)
+            return false;
+        edit_settings();
+        if (auto* dialog = findChild<SettingsDialog*>())
+            dialog->tabs()->setCurrentIndex(page - 1);
         return true;
     }
     const QStringList editors{"estimates", "correlation", "risk-register"};
@@ -1060,6 +1071,25 @@ void MainWindow::find_activity()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &ActivitySearchDialog::activity_selected, this,
             [this](const Doc& record) { _show_record(record); });
+    dialog->open();
+}
+
+void MainWindow::edit_settings()
+{
+    auto* dialog = new SettingsDialog(this, _session->settings());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        _session->set_settings(dialog->get_settings());
+        if (_xer_path.isEmpty() || !_session->results()) {
+            _set_status(QStringLiteral("Settings saved. Open a schedule to apply."));
+            return;
+        }
+        if (prompts::ask(this, QStringLiteral("Re-run Analysis?"),
+                         QStringLiteral("Settings saved. Re-run analysis on the current schedule with the new "
+                                        "thresholds?"),
+                         true))
+            open_schedule(_xer_path, _session->results_project());
+    });
     dialog->open();
 }
 

@@ -67,6 +67,9 @@ public:
     void edit_activity_note(const QString& code, const QString& name);
     // Rolls `paths` up into a portfolio on a worker, with progress in the status line and a Cancel button beside it.
     void run_portfolio(const QStringList& paths);
+    // The settings dialog, modal over the window; once it saved, the window runs with the new settings and offers to
+    // analyse the current schedule again.
+    void edit_settings();
     // The Find Activity and Diagnostics dialogs and the About box, each modal over the window.
     void find_activity();
     void show_diagnostics();
@@ -74,7 +77,8 @@ public:
     // Shows the tab whose label ends with `title` ("Monte Carlo"); false when there is none.
     bool select_tab(const QString& title);
     // Opens a panel by name after a run: "near-critical", "dcma-N" or "sq-N" show that drill-down; "search",
-    // "diagnostics" and "about" open that dialog; "estimates", "correlation" and "risk-register" the Monte Carlo
+    // "diagnostics" and "about" open that dialog; "settings" (or "settings-N", N the tab from 1) the settings dialog;
+    // "estimates", "correlation" and "risk-register" the Monte Carlo
     // tab's input editor. False when there is no such panel (or nothing has been analysed).
     bool show_panel(const QString& name);
 

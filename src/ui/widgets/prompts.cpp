@@ -1,5 +1,6 @@
 #include "ui/widgets/prompts.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -98,14 +99,26 @@ QMessageBox* about(QWidget* parent, const QString& title, const QString& text)
     return box;
 }
 
-bool ask(QWidget* parent, const QString& title, const QString& text)
+bool ask(QWidget* parent, const QString& title, const QString& text, bool default_yes)
 {
     if (active_script) {
         active_script->questions << entry(title, text);
         return next_answer().toBool();
     }
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 default_yes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> color(QWidget* parent, const QString& title, const QString& initial)
+{
+    QColor chosen;
+    if (active_script) {
+        active_script->questions << entry(title, initial);
+        chosen = QColor(next_answer().toString());
+    } else {
+        chosen = QColorDialog::getColor(QColor(initial), parent, title);
+    }
+    return chosen.isValid() ? std::optional<QString>(chosen.name(QColor::HexRgb)) : std::nullopt;
 }
 
 std::optional<QString> edit_text(QWidget* parent, const QString& title, const QString& label, const QString& initial)

@@ -24,8 +24,8 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
 QString open_folder(QWidget* parent, const QString& title);
 // A box the user closes; the call returns at once and the window goes on.
 void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
-// A Yes/No question; true for Yes.
-bool ask(QWidget* parent, const QString& title, const QString& text);
+// A Yes/No question with No (or, with `default_yes`, Yes) preselected; true for Yes.
+bool ask(QWidget* parent, const QString& title, const QString& text, bool default_yes = false);
 // Qt's About box: the program's icon beside the (rich) text and one OK button. Returns the open box, which deletes
 // itself when closed; null while a Script records it as a message.
 QMessageBox* about(QWidget* parent, const QString& title, const QString& text);
@@ -35,10 +35,13 @@ std::optional<QString> edit_text(QWidget* parent, const QString& title, const QS
 // A one-line text the user may edit, starting from `initial`; nothing when the user cancels.
 std::optional<QString> line_text(QWidget* parent, const QString& title, const QString& label,
                                  const QString& initial = {});
+// A colour picked in a colour dialog opened on `initial`, as "#rrggbb"; nothing when the user cancels.
+std::optional<QString> color(QWidget* parent, const QString& title, const QString& initial);
+
 // While a Script lives (on the window thread), nothing opens: each dialog or question takes the next answer
 // (a text, a list of texts or a bool; nothing left reads as "cancelled" / No), and every message and question is
 // recorded as "{title}|{text}", every save dialog as "{title}|{suggested name}", every text editor as
-// "{title}|{label}|{initial text}" (a one-line text too).
+// "{title}|{label}|{initial text}" (a one-line text too), every colour dialog as "{title}|{initial colour}".
 class Script
 {
 public:
