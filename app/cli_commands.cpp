@@ -9,6 +9,7 @@
 #include "cli_compare.h"
 #include "cli_notes.h"
 #include "cli_portfolio.h"
+#include "cli_report.h"
 #include "cli_risk.h"
 #include "cli_snapshots.h"
 #include "common/doc.h"
@@ -41,7 +42,9 @@ constexpr const char* USAGE =
     "  trend FILE... [--baseline-index N] [--settings F]\n"
     "                       key figures of revisions in order, with deltas between consecutive revisions or\n"
     "                       from revision N (counted from 0)\n"
-    "  Every command that reads a schedule (tables, analyze, portfolio, risk, compare, trend) takes\n"
+    "  report FILE --pdf OUT [--baseline FILE] [--settings F]\n"
+    "                       the schedule's health report as a PDF, with the comparison when a baseline is given\n"
+    "  Every command that reads a schedule (tables, analyze, portfolio, risk, compare, trend, report) takes\n"
     "  --project SHORT_NAME: only that project's activities and the relationships between them. Without it a file\n"
     "  of several projects is analysed whole, named and dated after the project with the most activities.\n"
     "  snapshots PROJECT [--clear | --prune AGE COUNT]\n"
@@ -84,7 +87,7 @@ const std::map<std::string, Command>& commands()
     static const std::map<std::string, Command> table = {
         {"tables", command_tables}, {"notes", command_notes},         {"analyze", command_analyze},
         {"risk", command_risk},     {"portfolio", command_portfolio}, {"compare", command_compare},
-        {"trend", command_trend},   {"snapshots", command_snapshots},
+        {"trend", command_trend},   {"snapshots", command_snapshots}, {"report", command_report},
     };
     return table;
 }
