@@ -52,12 +52,13 @@ int command_report(const std::vector<std::string>& args, std::ostream& out, std:
     if (const std::string* baseline = arguments.option("--baseline"))
         extras.baseline = engine::run_analysis(*baseline, settings, {}, {}, options).bundle;
     extras.annotations = engine::load_notes(path);
-    const Doc bundle = reports::report_bundle(run.bundle, extras);
+    Doc bundle = reports::report_bundle(std::move(run.bundle), extras);
 
     const std::unique_ptr<QGuiApplication> app = gui_application();
     reports::generate_pdf(bundle, *pdf, &run.reader);
     out << *pdf << '\n';
     leftovers.keep(std::move(run));
+    leftovers.keep(std::move(bundle));
     leftovers.keep(std::move(extras));
     return EXIT_OK;
 }

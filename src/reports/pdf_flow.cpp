@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -337,9 +338,18 @@ private:
 
     // ----------------------------------------------------------------------- measuring
 
-    double measure(const Element& element) const
+    // The height of an element, or any height above `limit` once it is known to exceed it (a block taller than a
+    // page flows on whatever its height, so a long table need not be measured to its end).
+    double measure(const Element& element, double limit) const
     {
-        return std::visit([this](const auto& item) { return height_of(item); }, element);
+        return std::visit(
+            [this, limit](const auto& item) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(item)>, Table>)
+                    return height_of(item, limit);
+                else
+                    return height_of(item);
+            },
+            element);
     }
     double height_of(const Paragraph& item) const
     {
@@ -360,19 +370,22 @@ private:
     double height_of(const Rule& item) const { return item.thickness + item.space_after; }
     double height_of(const Image& item) const { return item.height; }
     double height_of(const Drawing& item) const { return item.height; }
-    double height_of(const Table& given) const
+    double height_of(const Table& given, double limit) const
     {
         const Table item = fitted(given);
         double total = 0;
-        for (std::size_t r = 0; r < item.rows.size(); ++r)
+        for (std::size_t r = 0; r < item.rows.size() && total <= limit; ++r)
             total += row_height(item, r, lay_out_row(item, r));
         return total;
     }
     double height_of(const KeepTogether& item) const
     {
         double total = 0;
-        for (const Element& part : item.items)
-            total += measure(part);
+        for (const Element& part : item.items) {
+            total += measure(part, _frame_height - total);
+            if (total > _frame_height)
+                break;
+        }
         return total;
     }
 
@@ -544,9 +557,7 @@ private:
 
     double table_left(const Table& table) const
     {
-        double width = 0;
-        for (double w : table.widths)
-            width += w;
+        const double width = total_width(table);
         if (table.align & Qt::AlignHCenter)
             return (_frame_width - width) / 2;
         if (table.align & Qt::AlignRight)
@@ -564,13 +575,16 @@ private:
         QColor row_background = header ? table.header_background : QColor();
         if (!header && !table.body_backgrounds.empty())
             row_background = table.body_backgrounds[(r - table.header_rows) % table.body_backgrounds.size()];
-        double x = table_left(table);
+        const double left = table_left(table);
+        const double right = left + total_width(table);
+        if (row_background.isValid())
+            _p.fillRect(QRectF(frame_at(left, _y), QSizeF((right - left) * K, height * K)), row_background);
+        double x = left;
         for (std::size_t c = 0; c < table.widths.size(); ++c) {
             const double width = table.widths[c];
             const Cell* cell = c < table.rows[r].size() ? &table.rows[r][c] : nullptr;
-            const QColor background = cell && cell->background.isValid() ? cell->background : row_background;
-            if (background.isValid())
-                _p.fillRect(QRectF(frame_at(x, _y), QSizeF(width * K, height * K)), background);
+            if (cell && cell->background.isValid())
+                _p.fillRect(QRectF(frame_at(x, _y), QSizeF(width * K, height * K)), cell->background);
             double text_height = 0;
             for (std::size_t i = first[c]; i < last[c]; ++i)
                 text_height += cells[c].advances[i];
@@ -583,40 +597,55 @@ private:
             draw_lines(cells[c], first[c], last[c], frame_at(x + pad.left, top));
             x += width;
         }
+        // The line above the row; the columns' lines and the last line are drawn once per page (finish_segment).
         if (table.grid > 0) {
-            QPen pen(table.grid_color, table.grid * K);
-            pen.setCapStyle(Qt::SquareCap);
-            _p.setPen(pen);
-            const double left = table_left(table);
-            double edge = left;
-            for (double width : table.widths)
-                edge += width;
-            _p.drawLine(frame_at(left, _y), frame_at(edge, _y));
-            _p.drawLine(frame_at(left, _y + height), frame_at(edge, _y + height));
-            double at = left;
-            _p.drawLine(frame_at(at, _y), frame_at(at, _y + height));
-            for (double width : table.widths) {
-                at += width;
-                _p.drawLine(frame_at(at, _y), frame_at(at, _y + height));
-            }
+            _p.setPen(grid_pen(table, table.grid));
+            _p.drawLine(frame_at(left, _y), frame_at(right, _y));
         }
         _used = true;
         _y += height;
     }
 
-    void draw_box(const Table& table, double top)
+    static double total_width(const Table& table)
     {
-        const double box = table.box > 0 ? table.box : table.grid;
-        if (box <= table.grid || _y <= top)
-            return;
         double width = 0;
         for (double w : table.widths)
             width += w;
-        QPen pen(table.grid_color, box * K);
+        return width;
+    }
+
+    static QPen grid_pen(const Table& table, double width)
+    {
+        QPen pen(table.grid_color, width * K);
+        pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
-        _p.setPen(pen);
-        _p.setBrush(Qt::NoBrush);
-        _p.drawRect(QRectF(frame_at(table_left(table), top), QSizeF(width * K, (_y - top) * K)));
+        return pen;
+    }
+
+    // The part of a table on this page, from `top` to the current position: the line under its last row, the
+    // column lines and the outer frame.
+    void finish_segment(const Table& table, double top)
+    {
+        if (_y <= top)
+            return;
+        const double left = table_left(table);
+        const double right = left + total_width(table);
+        if (table.grid > 0) {
+            _p.setPen(grid_pen(table, table.grid));
+            _p.drawLine(frame_at(left, _y), frame_at(right, _y));
+            double at = left;
+            _p.drawLine(frame_at(at, top), frame_at(at, _y));
+            for (double width : table.widths) {
+                at += width;
+                _p.drawLine(frame_at(at, top), frame_at(at, _y));
+            }
+        }
+        const double box = table.box > 0 ? table.box : table.grid;
+        if (box > table.grid) {
+            _p.setPen(grid_pen(table, box));
+            _p.setBrush(Qt::NoBrush);
+            _p.drawRect(QRectF(frame_at(left, top), QSizeF((right - left) * K, (_y - top) * K)));
+        }
     }
 
     void put(const Table& given)
@@ -654,7 +683,7 @@ private:
         put_header();
         for (std::size_t r = header_rows; r < table.rows.size(); ++r) {
             if (heights[r] > room() + 1e-6 && heights[r] <= _frame_height - header_height) {
-                draw_box(table, top);
+                finish_segment(table, top);
                 new_page();
                 top = _y;
                 put_header();
@@ -685,14 +714,14 @@ private:
                 draw_row(table, r, laid[r], first, last, pad.top + tallest + pad.bottom);
                 if (!more)
                     break;
-                draw_box(table, top);
+                finish_segment(table, top);
                 new_page();
                 top = _y;
                 put_header();
                 first = last;
             }
         }
-        draw_box(table, top);
+        finish_segment(table, top);
     }
 
     QPdfWriter& _writer;

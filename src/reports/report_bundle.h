@@ -14,8 +14,9 @@ struct ReportExtras {
     Doc montecarlo;  // a Monte Carlo result document; null without a run
 };
 
-// A copy of the analysis bundle with `branding`, `report_toggles`, and, when there is something to show,
-// `comparison` (baseline against this analysis), `trend`, `annotations` and `montecarlo`.
-Doc report_bundle(const Doc& results, const ReportExtras& extras);
+// The analysis bundle with `branding`, `report_toggles`, and, when there is something to show, `comparison`
+// (baseline against this analysis), `trend`, `annotations` and `montecarlo`. Pass the bundle by move when it is not
+// needed afterwards: a large schedule's analysis takes long to copy.
+Doc report_bundle(Doc results, const ReportExtras& extras);
 
 } // namespace corvalith::reports
