@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -39,6 +40,7 @@
 #include "ui/dialogs/activity_search.h"
 #include "ui/dialogs/diagnostics_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
+#include "ui/session/batch_run.h"
 #include "ui/session/session.h"
 #include "ui/shell/main_window.h"
 #include "ui/views/comparison_view.h"
@@ -955,4 +957,55 @@ TEST_F(MainWindowTest, SettingsSavedOverAScheduleOfferToRunItAgain)
     const Doc after = window.results()["dcma"]["checks"][0]["threshold"];
     EXPECT_NE(after, before);
     EXPECT_NE(after.get<std::string>().find("50"), std::string::npos) << after.dump();
+}
+
+// A folder's schedules analysed in turn into one PDF: a file that cannot be read is skipped with a box, the report
+// carries the trend and the comparison of the first with the last, and a folder of more than 12 files asks first.
+TEST_F(MainWindowTest, BatchCompareOfAFolderWritesOneReport)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::copy(SAMPLE, folder.filePath("a-first.xer")));
+    ASSERT_TRUE(QFile::copy(SAMPLE, folder.filePath("c-last.xer")));
+    QFile broken(folder.filePath("b-broken.xer"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a schedule at all");
+    broken.close();
+
+    MainWindow window;
+    const QString report = folder.filePath("out/Batch.pdf");
+    QDir().mkpath(folder.filePath("out"));
+    QSignalSpy written(window.batch(), &BatchRun::written);
+    _prompts.answer(folder.path()).answer(report);
+    window.batch_compare();
+    EXPECT_EQ(window.status_text(), "Batch: parsing 3 schedules…");
+    EXPECT_TRUE(window.portfolio_cancel_button()->isVisibleTo(&window));
+    ASSERT_TRUE(written.wait(120000));
+    ASSERT_TRUE(_prompts.saves.contains("Save Batch PDF|" + folder.filePath("Corvalith_Batch.pdf")));
+    ASSERT_GE(_prompts.messages.size(), 2);
+    EXPECT_TRUE(_prompts.messages[0].startsWith("Skip|Could not parse b-broken.xer:\n"));
+    EXPECT_EQ(_prompts.messages.last(), "Batch Complete|Processed 2 schedules.\nReport saved:\n" + report);
+    EXPECT_EQ(window.status_text(), "Batch report saved (2 schedules): " + report);
+    EXPECT_FALSE(window.portfolio_cancel_button()->isVisibleTo(&window));
+
+    QProcess text;
+    text.start("pdftotext", {"-layout", report, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(pages.contains("Baseline Comparison"));
+    EXPECT_TRUE(pages.contains("Comparing 2 schedule revisions."));
+
+    // 13 files ask first; No starts nothing.
+    for (int i = 0; i < 11; ++i)
+        ASSERT_TRUE(QFile::copy(SAMPLE, folder.filePath(QString("d-%1.xer").arg(i))));
+    _prompts.messages.clear();
+    _prompts.answer(folder.path()).answer(false);
+    window.batch_compare();
+    EXPECT_EQ(_prompts.questions.last(),
+              "Large Batch|Found 14 .xer files. Process all of them? (Each schedule parse takes a few seconds.)");
+    EXPECT_FALSE(window.batch()->running());
+
+    QTemporaryDir empty;
+    _prompts.answer(empty.path());
+    window.batch_compare();
+    EXPECT_EQ(_prompts.messages.last(), "No Schedules|No .xer files found in that folder.");
 }

@@ -37,6 +37,7 @@
 #include "ui/dialogs/activity_search.h"
 #include "ui/dialogs/diagnostics_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
+#include "ui/session/batch_run.h"
 #include "ui/session/session.h"
 #include "ui/shell/welcome.h"
 #include "ui/views/dashboard_view.h"
@@ -104,7 +105,7 @@ const Doc& shown(const SharedDoc& document)
 
 } // namespace
 
-MainWindow::MainWindow(const QString& theme) : _session(new Session(this))
+MainWindow::MainWindow(const QString& theme) : _session(new Session(this)), _batch(new BatchRun(this))
 {
     _session->set_settings(config::load_settings());
     const QString saved = text_of(member(member(_session->settings(), "ui"), "theme"));
@@ -128,11 +129,17 @@ MainWindow::MainWindow(const QString& theme) : _session(new Session(this))
     _cancel_button->setObjectName(QStringLiteral("secondary"));
     _cancel_button->setToolTip(QStringLiteral("Stop the portfolio run after the schedule in hand"));
     _cancel_button->hide();
-    connect(_cancel_button, &QPushButton::clicked, _session, &Session::cancel_portfolio);
+    connect(_cancel_button, &QPushButton::clicked, this, [this] {
+        if (_batch->running())
+            _batch->cancel();
+        else
+            _session->cancel_portfolio();
+    });
     statusBar()->addPermanentWidget(_cancel_button);
     _build_menus();
     _build_body();
     _connect_session();
+    _connect_batch();
     _set_status(QStringLiteral("Ready  –  Open a .xer file to begin"));
 }
 
@@ -238,7 +245,7 @@ void MainWindow::_build_menus()
     }
     file->addSeparator();
     connect(_add_action(file, "batch_compare", QStringLiteral("Batch Compare Folder…")), &QAction::triggered, this,
-            [this] { _not_available(QStringLiteral("Batch Compare Folder")); });
+            &MainWindow::batch_compare);
     file->addSeparator();
     connect(_add_action(file, "quit", QStringLiteral("&Quit"), QKeySequence::Quit), &QAction::triggered, this,
             &QWidget::close);
@@ -1030,6 +1037,81 @@ void MainWindow::_on_portfolio_ready(const SharedDoc& portfolio)
                      .arg(file_name(text_of(member(errors[i], "path"))), text_of(member(errors[i], "error")));
     prompts::message(this, QMessageBox::Warning, QStringLiteral("Some schedules skipped"),
                      QStringLiteral("%1 file(s) could not be parsed:\n\n").arg(skipped) + lines.join('\n'));
+}
+
+// ---------------------------------------------------------------------------------------------------- batch
+
+void MainWindow::batch_compare()
+{
+    const QString folder = prompts::open_folder(this, QStringLiteral("Pick a folder containing .xer schedule files"));
+    if (folder.isEmpty())
+        return;
+    const QStringList paths = folder_schedules(folder);
+    if (paths.isEmpty()) {
+        prompts::message(this, QMessageBox::Information, QStringLiteral("No Schedules"),
+                         QStringLiteral("No .xer files found in that folder."));
+        return;
+    }
+    if (paths.size() > 12 &&
+        !prompts::ask(this, QStringLiteral("Large Batch"),
+                      QStringLiteral("Found %1 .xer files. Process all of them? (Each schedule parse takes a few "
+                                     "seconds.)")
+                          .arg(paths.size()),
+                      true))
+        return;
+    _batch_folder = folder;
+    _set_status(QStringLiteral("Batch: parsing %1 schedules…").arg(paths.size()));
+    _cancel_button->setToolTip(QStringLiteral("Stop the batch after the schedule in hand"));
+    _cancel_button->show();
+    _batch->start(paths, _session->settings());
+}
+
+void MainWindow::_connect_batch()
+{
+    connect(_batch, &BatchRun::progress, this, [this](int done, int total, const QString& name) {
+        _set_status(QStringLiteral("Batch: parsed %1/%2  (%3)").arg(done).arg(total).arg(name));
+    });
+    connect(_batch, &BatchRun::skipped, this, [this](const QString& path, const QString& message) {
+        prompts::message(this, QMessageBox::Warning, QStringLiteral("Skip"),
+                         QStringLiteral("Could not parse %1:\n%2").arg(file_name(path), message));
+    });
+    connect(_batch, &BatchRun::analysed, this, &MainWindow::_on_batch_analysed);
+    connect(_batch, &BatchRun::written, this, [this](const QString& path) {
+        _cancel_button->hide();
+        _set_status(QStringLiteral("Batch report saved (%1 schedules): %2").arg(_batch_count).arg(path));
+        prompts::message(this, QMessageBox::Information, QStringLiteral("Batch Complete"),
+                         QStringLiteral("Processed %1 schedules.\nReport saved:\n%2").arg(_batch_count).arg(path));
+    });
+    connect(_batch, &BatchRun::failed, this, [this](const QString& message) {
+        _cancel_button->hide();
+        _set_status(QStringLiteral("Batch report not saved."));
+        prompts::message(this, QMessageBox::Critical, QStringLiteral("Batch Export Error"), message);
+    });
+    connect(_batch, &BatchRun::cancelled, this, [this] {
+        _cancel_button->hide();
+        _set_status(QStringLiteral("Batch cancelled."));
+    });
+}
+
+void MainWindow::_on_batch_analysed(int count)
+{
+    _cancel_button->hide();
+    if (count == 0) {
+        _set_status(QStringLiteral("Batch: no schedules could be processed."));
+        prompts::message(this, QMessageBox::Critical, QStringLiteral("Batch Failed"),
+                         QStringLiteral("No schedules could be processed."));
+        return;
+    }
+    const QString path = prompts::save_file(this, QStringLiteral("Save Batch PDF"),
+                                            QDir(_batch_folder).filePath(QStringLiteral("Corvalith_Batch.pdf")),
+                                            QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty()) {
+        _set_status(QStringLiteral("Batch report not saved."));
+        return;
+    }
+    _batch_count = count;
+    _set_status(QStringLiteral("Batch: writing the report of %1 schedules…").arg(count));
+    _batch->write(path);
 }
 
 // ---------------------------------------------------------------------------------------------------- notes and help

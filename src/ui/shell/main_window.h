@@ -24,6 +24,7 @@ class QTabWidget;
 // the window routes what comes back to the views.
 namespace corvalith::ui {
 
+class BatchRun;
 class DashboardView;
 class MonteCarloView;
 class DrillDownWidget;
@@ -67,6 +68,10 @@ public:
     void edit_activity_note(const QString& code, const QString& name);
     // Rolls `paths` up into a portfolio on a worker, with progress in the status line and a Cancel button beside it.
     void run_portfolio(const QStringList& paths);
+    // The batch comparison of a folder's schedules into one PDF report, analysed on a worker with progress in the
+    // status line and a Cancel button beside it.
+    void batch_compare();
+    BatchRun* batch() const { return _batch; }
     // The settings dialog, modal over the window; once it saved, the window runs with the new settings and offers to
     // analyse the current schedule again.
     void edit_settings();
@@ -162,8 +167,13 @@ private:
     void _portfolio_from_folder();
     void _on_portfolio_ready(const SharedDoc& portfolio);
     void _portfolio_settled(const QString& status);
+    void _connect_batch();
+    void _on_batch_analysed(int count);
 
     Session* _session = nullptr;
+    BatchRun* _batch = nullptr;
+    QString _batch_folder;
+    int _batch_count = 0;
     QString _xer_path;
     QString _baseline_path;
 
