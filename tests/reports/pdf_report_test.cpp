@@ -199,6 +199,17 @@ TEST_F(PdfReport, LetterPagesWithTitleHeaderAndFooterOnEveryPage)
         EXPECT_TRUE(contains(all, section)) << section;
     EXPECT_FALSE(contains(all, "Monte Carlo Schedule Risk"));
     EXPECT_FALSE(contains(all, "Baseline Comparison"));
+
+    // The guide lists every DCMA explainer, then every Schedule Quality one, in number order.
+    const std::string flat = squeezed(all);
+    std::size_t at = 0;
+    for (const char* entry : {"#1 - Missing Logic", "#2 - Leads (Negative Lag)", "#10 - Resource Loading",
+                              "#14 - Baseline Execution Index (BEI)", "SQ-1 - Missing Logic",
+                              "SQ-9 - Merge Hotspots", "Pass criteria: Ideally zero"}) {
+        const std::size_t found = flat.find(entry, at);
+        ASSERT_NE(found, std::string::npos) << entry;
+        at = found;
+    }
 }
 
 TEST_F(PdfReport, SectionsFollowTheirSwitches)
