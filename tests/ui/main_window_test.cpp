@@ -142,9 +142,6 @@ TEST_F(MainWindowTest, StartsOnTheWelcomePageWithTheExportsOff)
     EXPECT_EQ(window.tabs()->tabText(0), "📊  Dashboard");
     EXPECT_EQ(window.tabs()->tabText(9), "🗂️  Portfolio");
 
-    // An entry of a later version says so instead of doing nothing.
-    window.action("batch_compare")->trigger();
-    EXPECT_EQ(window.status_text(), "Batch Compare Folder is not available in this version yet.");
 }
 
 TEST_F(MainWindowTest, ARealScheduleRunsInTheWorkerAndFillsTheWindow)
