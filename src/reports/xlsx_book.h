@@ -1,7 +1,10 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +15,7 @@
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
+struct lxw_chart;
 
 // A workbook being written with libxlsxwriter, owned for its whole life: sheets and formats belong to the book, and a
 // book that is never closed (an exception on the way) is freed without writing anything.
@@ -25,7 +29,50 @@ struct CellFormat {
     std::uint32_t font_color = NO_COLOR;
     std::uint32_t fill = NO_COLOR; // a solid fill
     bool centered = false;         // horizontally
+
+    // The rest keeps libxlsxwriter's defaults unless set: Calibri 11 pt, text to the left and numbers to the right,
+    // at the bottom of the cell, no border.
+    enum class Vertical : std::uint8_t { BOTTOM, CENTER, TOP };
+    double font_size = 0; // points; 0 keeps 11
+    bool italic = false;
+    bool left = false; // horizontally, when not centred
+    Vertical vertical = Vertical::BOTTOM;
+    bool wrap = false;
+    std::uint32_t border = NO_COLOR; // thin lines on all four sides in this colour
+    std::string number_format{};     // Excel's code, such as "\"$\"#,##0"
+
+    auto operator<=>(const CellFormat&) const = default;
 };
+
+// The cells of one row of a sheet's bulk rows (XlsxSheet::append_rows), written left to right. `style` is the index
+// of the cell's format in the list given to append_rows.
+class BulkRow
+{
+public:
+    // Made by the book while it writes the rows: the cells of the sheet's row `row` (0 for the first) go to `xml`,
+    // `styles` turning a style index into the book's number of the format.
+    BulkRow(std::string& xml, const std::vector<int>& styles, int row);
+
+    // Text is always text, as in XlsxSheet::write_string.
+    void text(int column, std::string_view text, int style);
+    // A number that is not finite leaves the cell blank.
+    void number(int column, double value, int style);
+    void blank(int column, int style);
+
+    // -1 while no cell is written.
+    int last_column() const { return _last_column; }
+
+private:
+    void _open_cell(int column, int style);
+
+    std::string& _xml;
+    const std::vector<int>& _styles;
+    std::string _row_text; // the row's number as Excel counts (from 1)
+    int _last_column = -1;
+};
+
+// Fills the row `index` (0 for the first of the block) of a block of bulk rows.
+using BulkFill = std::function<void(std::size_t index, BulkRow& row)>;
 
 // One sheet of a book. Every write throws UserError naming the cell when libxlsxwriter refuses it.
 class XlsxSheet
@@ -48,15 +95,50 @@ public:
 
     const std::string& name() const { return _name; }
 
+    // One text across the cells from (first_row, first_column) to (last_row, last_column), all of them in `format`.
+    void merge_range(int first_row, int first_column, int last_row, int last_column, std::string_view text,
+                     lxw_format* format);
+    // In points.
+    void set_row_height(int row, double height);
+    // The rows above `row` and the columns left of `column` stay in view while the rest scrolls.
+    void freeze_panes(int row, int column);
+    void hide_gridlines();
+    // A picture with its top-left corner in the cell, scaled from its own size (libxlsxwriter takes a PNG's dots per
+    // inch into account: 1320 px at 120 dpi show 11 inches wide). False when the file cannot be read or placed.
+    bool insert_image(int row, int column, const std::filesystem::path& png, double x_scale = 1, double y_scale = 1);
+    bool insert_image(int row, int column, const std::string& image_bytes, double x_scale = 1, double y_scale = 1);
+    // A chart of this sheet's book with its top-left corner in the cell; the default size (480 x 288 px) scaled.
+    bool insert_chart(int row, int column, lxw_chart* chart, double x_scale = 1, double y_scale = 1);
+
+    // `count` rows from `first_row` down, written straight into the sheet when the book is closed: far quicker than
+    // cell by cell for long tables (a cost curve can run for a million days). The rows come below everything else the
+    // sheet holds: nothing else may be written from `first_row` on, and a sheet takes one such block. `fill` is
+    // called for each row during close(), so what it reads must live until then. Rows past the last row of a sheet
+    // (1,048,576) are left out; returns how many rows the sheet takes.
+    std::size_t append_rows(int first_row, std::size_t count, const std::vector<lxw_format*>& styles, BulkFill fill);
+
 private:
     friend class XlsxBook;
-    XlsxSheet(lxw_worksheet* sheet, std::string name) : _sheet(sheet), _name(std::move(name)) {}
+    XlsxSheet(lxw_worksheet* sheet, std::string name, int number)
+        : _sheet(sheet), _name(std::move(name)), _number(number)
+    {
+    }
     void _check(int error, int row, int column) const;
+    void _check_row(int row) const;
     void _note_text(int column, std::size_t length);
+
+    struct Bulk {
+        int first_row = 0;
+        std::size_t count = 0;
+        std::vector<int> styles; // the book's cell format numbers
+        BulkFill fill;
+    };
 
     lxw_worksheet* _sheet;
     std::string _name;
+    int _number;                       // 1 for the first sheet added: its part is xl/worksheets/sheet1.xml
     std::vector<std::size_t> _longest; // by column
+    std::unique_ptr<Bulk> _bulk;
 };
 
 class XlsxBook
@@ -73,20 +155,27 @@ public:
     XlsxSheet& add_sheet(const std::string& name);
     // A format that lives as long as the book.
     lxw_format* add_format(const CellFormat& look);
+    // The book's one format for `look`, made on first use: cells that look alike share it.
+    lxw_format* format(const CellFormat& look);
+    // A new chart of libxlsxwriter's type (LXW_CHART_COLUMN, LXW_CHART_LINE, ...); null when it cannot be made.
+    lxw_chart* add_chart(std::uint8_t type);
 
     // Writes the file through a temporary one beside it, so a failure never leaves half a workbook at `path`.
-    // Throws UserError "Could not write the workbook {path}: {reason}". Nothing can be added afterwards.
+    // Throws UserError "Could not write the workbook {path}: {reason}" (or what a bulk row's fill threw). Nothing can
+    // be added afterwards.
     void close();
 
 private:
     struct Free {
         void operator()(lxw_workbook* book) const;
     };
+    void _write_bulk_rows() const;
 
     std::filesystem::path _path;
     std::filesystem::path _partial;
     std::unique_ptr<lxw_workbook, Free> _book;
     std::vector<std::unique_ptr<XlsxSheet>> _sheets;
+    std::map<CellFormat, lxw_format*> _formats;
 };
 
 } // namespace corvalith::reports
