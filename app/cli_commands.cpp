@@ -11,6 +11,7 @@
 #include "cli_portfolio.h"
 #include "cli_report.h"
 #include "cli_risk.h"
+#include "cli_share.h"
 #include "cli_snapshots.h"
 #include "common/doc.h"
 #include "common/files.h"
@@ -44,7 +45,10 @@ constexpr const char* USAGE =
     "                       from revision N (counted from 0)\n"
     "  report FILE --pdf OUT [--baseline FILE] [--settings F]\n"
     "                       the schedule's health report as a PDF, with the comparison when a baseline is given\n"
-    "  Every command that reads a schedule (tables, analyze, portfolio, risk, compare, trend, report) takes\n"
+    "  share FILE (--email ADDR[,ADDR...] | --slack) [--settings F] [--ca-file F]\n"
+    "                       e-mails the health report PDF, or posts its summary to Slack, with the sharing settings\n"
+    "                       and the stored secrets; --ca-file trusts one more certificate authority\n"
+    "  Every command that reads a schedule (tables, analyze, portfolio, risk, compare, trend, report, share) takes\n"
     "  --project SHORT_NAME: only that project's activities and the relationships between them. Without it a file\n"
     "  of several projects is analysed whole, named and dated after the project with the most activities.\n"
     "  snapshots PROJECT [--clear | --prune AGE COUNT]\n"
@@ -88,6 +92,7 @@ const std::map<std::string, Command>& commands()
         {"tables", command_tables}, {"notes", command_notes},         {"analyze", command_analyze},
         {"risk", command_risk},     {"portfolio", command_portfolio}, {"compare", command_compare},
         {"trend", command_trend},   {"snapshots", command_snapshots}, {"report", command_report},
+        {"share", command_share},
     };
     return table;
 }
