@@ -204,8 +204,8 @@ TEST_F(PdfReport, LetterPagesWithTitleHeaderAndFooterOnEveryPage)
     const std::string flat = squeezed(all);
     std::size_t at = 0;
     for (const char* entry : {"#1 - Missing Logic", "#2 - Leads (Negative Lag)", "#10 - Resource Loading",
-                              "#14 - Baseline Execution Index (BEI)", "SQ-1 - Missing Logic",
-                              "SQ-9 - Merge Hotspots", "Pass criteria: Ideally zero"}) {
+                              "#14 - Baseline Execution Index (BEI)", "SQ-1 - Missing Logic", "SQ-9 - Merge Hotspots",
+                              "Pass criteria: Ideally zero"}) {
         const std::size_t found = flat.find(entry, at);
         ASSERT_NE(found, std::string::npos) << entry;
         at = found;
