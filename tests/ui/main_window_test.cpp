@@ -141,7 +141,6 @@ TEST_F(MainWindowTest, StartsOnTheWelcomePageWithTheExportsOff)
     EXPECT_EQ(window.tabs()->count(), 10);
     EXPECT_EQ(window.tabs()->tabText(0), "📊  Dashboard");
     EXPECT_EQ(window.tabs()->tabText(9), "🗂️  Portfolio");
-
 }
 
 TEST_F(MainWindowTest, ARealScheduleRunsInTheWorkerAndFillsTheWindow)
@@ -1005,4 +1004,87 @@ TEST_F(MainWindowTest, BatchCompareOfAFolderWritesOneReport)
     _prompts.answer(empty.path());
     window.batch_compare();
     EXPECT_EQ(_prompts.messages.last(), "No Schedules|No .xer files found in that folder.");
+}
+
+namespace {
+
+QString pdf_text(const QString& path)
+{
+    QProcess text;
+    text.start("pdftotext", {"-layout", path, "-"});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
+// Runs a report command and waits until its worker has answered.
+template <typename Command> bool run_report(MainWindow& window, Command command)
+{
+    command();
+    for (int i = 0; i < 1200 && window.report_job_running(); ++i)
+        QTest::qWait(50);
+    return !window.report_job_running();
+}
+
+} // namespace
+
+// An export takes the report switches, the notes and the comparison and trend the window holds; the preview prints
+// every section, without notes; without sharing settings the send commands only say where to set them up.
+TEST_F(MainWindowTest, ReportCommandsWriteWhatTheWindowHolds)
+{
+    QTemporaryDir folder;
+    const QString schedule = folder.filePath("site.xer");
+    ASSERT_TRUE(QFile::copy(SAMPLE, schedule));
+    engine::set_note(schedule.toStdString(), "A1010", "Crane booked for week 12");
+    Doc settings = config::load_settings();
+    settings["reports"]["include_cost"] = false;
+    config::save_settings(settings);
+
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(run_and_wait(window, schedule));
+    for (int i = 0; i < 2; ++i) {
+        QSignalSpy added(window.session(), &Session::revision_ready);
+        window.add_revision(SAMPLE);
+        ASSERT_TRUE(added.wait(60000));
+    }
+    QSignalSpy compared(window.session(), &Session::comparison_ready);
+    window.load_baseline(SAMPLE);
+    ASSERT_TRUE(compared.wait(60000));
+
+    const QString pdf = folder.filePath("out.pdf");
+    _prompts.answer(pdf);
+    ASSERT_TRUE(run_report(window, [&] { window.action("export_pdf")->trigger(); }));
+    EXPECT_EQ(_prompts.saves.last(), "Save PDF Report|" + folder.filePath("site_Corvalith.pdf"));
+    EXPECT_EQ(window.status_text(), "PDF saved: " + pdf);
+    EXPECT_EQ(_prompts.messages.last(), "Export Complete|PDF saved:\n" + pdf);
+    const QString exported = pdf_text(pdf);
+    for (const char* section : {"Baseline Comparison", "Schedule Trend", "Activity Notes", "Crane booked for week 12"})
+        EXPECT_TRUE(exported.contains(section)) << section;
+    EXPECT_FALSE(exported.contains("Cost Analysis"));
+
+    ASSERT_TRUE(run_report(window, [&] { window.action("print_preview")->trigger(); }));
+    ASSERT_FALSE(_prompts.opened.isEmpty());
+    const QString preview = QUrl(_prompts.opened.last()).toLocalFile();
+    EXPECT_TRUE(preview.endsWith("/Corvalith_preview.pdf"));
+    EXPECT_EQ(window.status_text(), "Preview opened: " + preview);
+    const QString previewed = pdf_text(preview);
+    for (const char* section : {"Baseline Comparison", "Schedule Trend", "Cost Analysis"})
+        EXPECT_TRUE(previewed.contains(section)) << section;
+    EXPECT_FALSE(previewed.contains("Activity Notes"));
+
+    const QString xlsx = folder.filePath("out.xlsx");
+    _prompts.answer(xlsx);
+    ASSERT_TRUE(run_report(window, [&] { window.action("export_excel")->trigger(); }));
+    EXPECT_EQ(window.status_text(), "Excel saved: " + xlsx);
+    EXPECT_TRUE(QFileInfo(xlsx).size() > 0);
+
+    // A folder that does not exist: the writer's message in the error box.
+    _prompts.answer(folder.filePath("missing/out.pdf"));
+    ASSERT_TRUE(run_report(window, [&] { window.action("export_pdf")->trigger(); }));
+    EXPECT_TRUE(_prompts.messages.last().startsWith("PDF Export Error|")) << _prompts.messages.last().toStdString();
+
+    window.action("slack")->trigger();
+    EXPECT_EQ(_prompts.messages.last(), "Slack|No Slack webhook URL configured.\nGo to Edit > Settings > Sharing.");
+    window.action("email")->trigger();
+    EXPECT_EQ(_prompts.messages.last(), "Email|SMTP is not configured.\nGo to Edit > Settings > Sharing.");
 }

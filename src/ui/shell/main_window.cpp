@@ -38,6 +38,7 @@
 #include "ui/dialogs/diagnostics_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/session/batch_run.h"
+#include "ui/session/pool.h"
 #include "ui/session/session.h"
 #include "ui/shell/welcome.h"
 #include "ui/views/dashboard_view.h"
@@ -105,7 +106,8 @@ const Doc& shown(const SharedDoc& document)
 
 } // namespace
 
-MainWindow::MainWindow(const QString& theme) : _session(new Session(this)), _batch(new BatchRun(this))
+MainWindow::MainWindow(const QString& theme)
+    : _session(new Session(this)), _batch(new BatchRun(this)), _mailbox(std::make_shared<Mailbox>(this))
 {
     _session->set_settings(config::load_settings());
     const QString saved = text_of(member(member(_session->settings(), "ui"), "theme"));
@@ -130,7 +132,9 @@ MainWindow::MainWindow(const QString& theme) : _session(new Session(this)), _bat
     _cancel_button->setToolTip(QStringLiteral("Stop the portfolio run after the schedule in hand"));
     _cancel_button->hide();
     connect(_cancel_button, &QPushButton::clicked, this, [this] {
-        if (_batch->running())
+        if (_report_job_running)
+            _cancel_report_job();
+        else if (_batch->running())
             _batch->cancel();
         else
             _session->cancel_portfolio();
@@ -143,7 +147,11 @@ MainWindow::MainWindow(const QString& theme) : _session(new Session(this)), _bat
     _set_status(QStringLiteral("Ready  –  Open a .xer file to begin"));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    _report_cancel.cancel();
+    _mailbox->close();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
@@ -237,12 +245,15 @@ void MainWindow::_build_menus()
         {"email", "Email Report…", "", "Email Report"},
         {"print_preview", "Print Pre&view…", "Ctrl+Shift+P", "Print Preview"},
     };
-    for (const auto& entry : exports) {
-        const QString name = QString::fromUtf8(entry.name);
+    const std::map<std::string, std::function<void()>> commands = {
+        {"export_pdf", [this] { export_report(false); }}, {"export_excel", [this] { export_report(true); }},
+        {"slack", [this] { send_to_slack(); }},           {"email", [this] { email_report(); }},
+        {"print_preview", [this] { print_preview(); }},
+    };
+    for (const auto& entry : exports)
         connect(_add_action(file, entry.key, QString::fromUtf8(entry.text),
                             QKeySequence(QString::fromUtf8(entry.shortcut)), false),
-                &QAction::triggered, this, [this, name] { _not_available(name); });
-    }
+                &QAction::triggered, this, commands.at(entry.key));
     file->addSeparator();
     connect(_add_action(file, "batch_compare", QStringLiteral("Batch Compare Folder…")), &QAction::triggered, this,
             &MainWindow::batch_compare);
@@ -333,14 +344,8 @@ QWidget* MainWindow::_build_action_bar()
     };
     connect(button(QStringLiteral("Open Another…"), QStringLiteral("secondary")), &QPushButton::clicked, this,
             &MainWindow::_open_file);
-    connect(button(QStringLiteral("Export PDF"), {}), &QPushButton::clicked, this, [this] {
-        if (_session->results())
-            _not_available(QStringLiteral("Export PDF Report"));
-    });
-    connect(button(QStringLiteral("Export Excel"), {}), &QPushButton::clicked, this, [this] {
-        if (_session->results())
-            _not_available(QStringLiteral("Export Excel Report"));
-    });
+    connect(button(QStringLiteral("Export PDF"), {}), &QPushButton::clicked, this, [this] { export_report(false); });
+    connect(button(QStringLiteral("Export Excel"), {}), &QPushButton::clicked, this, [this] { export_report(true); });
     return bar;
 }
 
@@ -612,11 +617,6 @@ void MainWindow::_remember_ui(const char* key, const Doc& value)
     } catch (const std::exception& error) {
         _set_status(QStringLiteral("Could not save the window layout: %1").arg(QString::fromUtf8(error.what())));
     }
-}
-
-void MainWindow::_not_available(const QString& entry)
-{
-    _set_status(QStringLiteral("%1 is not available in this version yet.").arg(entry));
 }
 
 QString MainWindow::run_status_text(const Doc& bundle)

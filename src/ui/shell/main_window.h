@@ -5,7 +5,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <vector>
+
+#include "common/cancel.h"
 
 #include "common/shared_doc.h"
 #include "ui/views/result_view.h"
@@ -26,6 +30,7 @@ namespace corvalith::ui {
 
 class BatchRun;
 class DashboardView;
+class Mailbox;
 class MonteCarloView;
 class DrillDownWidget;
 class NearCriticalTile;
@@ -72,6 +77,13 @@ public:
     // status line and a Cancel button beside it.
     void batch_compare();
     BatchRun* batch() const { return _batch; }
+    // The report commands of the File menu, each written on a worker: the PDF or Excel report where the user saves
+    // it, the print preview in the desktop's PDF viewer, the report sent to Slack or by e-mail (with Cancel).
+    void export_report(bool excel);
+    void print_preview();
+    void send_to_slack();
+    void email_report();
+    bool report_job_running() const { return _report_job_running; }
     // The settings dialog, modal over the window; once it saved, the window runs with the new settings and offers to
     // analyse the current schedule again.
     void edit_settings();
@@ -144,7 +156,6 @@ private:
     void _connect_session();
     QAction* _add_action(QMenu* menu, const QString& key, const QString& text, const QKeySequence& shortcut = {},
                          bool enabled = true);
-    void _not_available(const QString& entry);
     void _set_status(const QString& text);
     void _restore_split(DashboardView* board);
     void _remember_ui(const char* key, const Doc& value);
@@ -169,9 +180,22 @@ private:
     void _portfolio_settled(const QString& status);
     void _connect_batch();
     void _on_batch_analysed(int count);
+    // What goes into a report depends on where it goes: an export takes the report switches, the notes and the
+    // Monte Carlo result; the preview and a shared report print every section without them.
+    enum class ReportUse { EXPORT, PREVIEW, SHARE };
+    struct ReportSources;
+    ReportSources _report_sources(ReportUse use) const;
+    void _run_report_job(const QString& busy, bool cancellable, std::function<QString(const CancelToken&)> job,
+                         std::function<void(const QString& result)> succeeded,
+                         std::function<void(const QString& message)> failed);
+    void _cancel_report_job();
 
     Session* _session = nullptr;
     BatchRun* _batch = nullptr;
+    std::shared_ptr<Mailbox> _mailbox; // the report jobs' results come back through it
+    CancelToken _report_cancel;
+    int _report_job = 0;
+    bool _report_job_running = false;
     QString _batch_folder;
     int _batch_count = 0;
     QString _xer_path;

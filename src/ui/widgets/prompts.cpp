@@ -1,6 +1,7 @@
 #include "ui/widgets/prompts.h"
 
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -107,6 +108,15 @@ bool ask(QWidget* parent, const QString& title, const QString& text, bool defaul
     }
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                  default_yes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+}
+
+void open_url(const QUrl& url)
+{
+    if (active_script) {
+        active_script->opened << url.toString();
+        return;
+    }
+    QDesktopServices::openUrl(url);
 }
 
 std::optional<QString> color(QWidget* parent, const QString& title, const QString& initial)

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <deque>
@@ -35,6 +36,9 @@ std::optional<QString> edit_text(QWidget* parent, const QString& title, const QS
 // A one-line text the user may edit, starting from `initial`; nothing when the user cancels.
 std::optional<QString> line_text(QWidget* parent, const QString& title, const QString& label,
                                  const QString& initial = {});
+// Asks the desktop to open `url` (a file in its default program). While a Script lives it is recorded in `opened`.
+void open_url(const QUrl& url);
+
 // A colour picked in a colour dialog opened on `initial`, as "#rrggbb"; nothing when the user cancels.
 std::optional<QString> color(QWidget* parent, const QString& title, const QString& initial);
 
@@ -54,7 +58,8 @@ public:
 
     QStringList messages;
     QStringList questions;
-    QStringList saves; // every save dialog as "{title}|{suggested name}"
+    QStringList saves;  // every save dialog as "{title}|{suggested name}"
+    QStringList opened; // every address handed to the desktop
 
 private:
     friend QVariant next_answer();
