@@ -623,6 +623,7 @@ void generate_excel(const Doc& results, const std::string& output_path, const en
             write_check_sheet(sheet, *planned.check, planned.dcma);
             break;
         }
+        sheet.finish();
     }
     book.close();
 }

@@ -51,10 +51,13 @@ std::string money(double value)
     return "$" + thousands_fixed(value, 0);
 }
 
-// A day of a daily record as the sheets write it: its date part.
-std::string day_text(const Doc& day)
+// A day of a daily record as the sheets write it: its date part. Viewed in place, as a curve can run for a million
+// days.
+std::string_view day_text(const Doc& day)
 {
-    return text_of(day).substr(0, 10);
+    if (!day.is_string())
+        return {};
+    return std::string_view(day.get_ref<const std::string&>()).substr(0, 10);
 }
 
 // Series whose cells are bulk rows have no cells libxlsxwriter could copy into the chart: the chart then carries only
@@ -404,6 +407,7 @@ void write_gantt_sheet(Sheet& sheet, const std::vector<GanttRow>& rows)
     sheet.header_row(3,
                      {"Activity ID", "Activity Name", "Start", "Finish", "Duration (d)", "Total Float (d)", "Status"});
 
+    constexpr double NAME_WIDTH = 42;
     // Styles by the row's fill (white, grey) and role; the two marked statuses carry their own fill.
     enum { LEFT, CENTRE, NORMAL_STATUS, PER_FILL, CRITICAL_STATUS = 2 * PER_FILL, NEAR_STATUS };
     std::vector<lxw_format*> styles;
@@ -418,6 +422,8 @@ void write_gantt_sheet(Sheet& sheet, const std::vector<GanttRow>& rows)
     sheet.sheet().append_rows(4, rows.size(), styles, [&rows](std::size_t index, BulkRow& cells) {
         const GanttRow& row = rows[index];
         const int base = index % 2 == 0 ? 0 : PER_FILL;
+        if (const double height = wrapped_height(row.name, NAME_WIDTH); height > 0)
+            cells.height(height);
         cells.text(0, row.code, base + CENTRE);
         cells.text(1, row.name, base + LEFT);
         cells.text(2, row.start, base + LEFT);
@@ -439,7 +445,7 @@ void write_gantt_sheet(Sheet& sheet, const std::vector<GanttRow>& rows)
             break;
         }
     });
-    sheet.widths({14, 42, 12, 12, 12, 14, 14});
+    sheet.widths({14, NAME_WIDTH, 12, 12, 12, 14, 14});
     sheet.freeze_rows(5);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <system_error>
 
 #include "common/errors.h"
@@ -13,6 +14,10 @@ namespace corvalith::reports::excel {
 namespace {
 
 constexpr double BODY_POINTS = 10;
+constexpr double DEFAULT_WIDTH = 8.43; // Excel's, for a column given none
+// Excel measures widths in digits of Calibri 11; text in Calibri 10 fits a few more characters than that.
+constexpr double CHARACTERS_PER_WIDTH = 1.1;
+constexpr double LINE_POINTS = 13;
 
 } // namespace
 
@@ -134,6 +139,20 @@ std::size_t char_count(std::string_view text)
     }));
 }
 
+double wrapped_height(std::string_view text, double width)
+{
+    const double per_line = std::max(1.0, std::floor(width * CHARACTERS_PER_WIDTH));
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const auto characters = static_cast<double>(char_count(text.substr(start, end - start)));
+        lines += static_cast<std::size_t>(std::max(1.0, std::ceil(characters / per_line)));
+        start = end + 1;
+    }
+    return lines > 1 ? static_cast<double>(lines) * LINE_POINTS + 2 : 0.0;
+}
+
 // ---------------------------------------------------------------------------------------------------- sheet
 
 Sheet::Sheet(XlsxBook& book, XlsxSheet& sheet) : _book(book), _sheet(sheet)
@@ -149,10 +168,24 @@ void Sheet::_note(int column, std::size_t length)
     _lengths[index] = std::max(_lengths[index], length);
 }
 
+void Sheet::_note_wrap(int row, int first_column, int last_column, std::string_view text, const CellFormat& look)
+{
+    // Nothing that fits the narrowest column of the report on one line can need more.
+    if (look.wrap && (text.size() > 6 || text.find('\n') != std::string_view::npos))
+        _wrapped.push_back({row, first_column, last_column, std::string(text)});
+}
+
+double Sheet::_width(int column) const
+{
+    const auto index = static_cast<std::size_t>(column);
+    return index < _widths.size() && _widths[index] > 0 ? _widths[index] : DEFAULT_WIDTH;
+}
+
 void Sheet::text(int row, int column, std::string_view text, const CellFormat& look)
 {
     _sheet.write_string(row, column, text, format(look));
     _note(column, char_count(text));
+    _note_wrap(row, column, column, text, look);
 }
 
 void Sheet::number(int row, int column, double value, const CellFormat& look)
@@ -176,6 +209,8 @@ void Sheet::value(int row, int column, const Doc& value, const CellFormat& look)
     else if (!value.is_null())
         length = char_count(dump_json(value, -1));
     _note(column, length);
+    if (value.is_string())
+        _note_wrap(row, column, column, value.get_ref<const std::string&>(), look);
 }
 
 void Sheet::merge(int row, int first_column, int last_row, int last_column, std::string_view text,
@@ -184,11 +219,14 @@ void Sheet::merge(int row, int first_column, int last_row, int last_column, std:
     _sheet.merge_range(row, first_column, last_row, last_column, text, format(look));
     _note(first_column, char_count(text));
     _note(last_column, 0);
+    if (row == last_row)
+        _note_wrap(row, first_column, last_column, text, look);
 }
 
 void Sheet::height(int row, double points)
 {
     _sheet.set_row_height(row, points);
+    _sized_rows.insert(row);
 }
 
 void Sheet::header_row(int row, const std::vector<std::string>& titles, double height, int first_column)
@@ -201,6 +239,7 @@ void Sheet::header_row(int row, const std::vector<std::string>& titles, double h
 void Sheet::widths(std::initializer_list<double> widths)
 {
     int column = 0;
+    _widths.assign(widths.begin(), widths.end());
     for (const double width : widths) {
         _sheet.set_column_width(column, column, width);
         ++column;
@@ -212,12 +251,34 @@ void Sheet::auto_widths()
     for (std::size_t column = 0; column < _lengths.size(); ++column) {
         const double width = static_cast<double>(std::clamp<std::size_t>(_lengths[column] + 2, 8, 50));
         _sheet.set_column_width(static_cast<int>(column), static_cast<int>(column), width);
+        if (_widths.size() <= column)
+            _widths.resize(column + 1, 0);
+        _widths[column] = width;
     }
 }
 
 void Sheet::freeze_rows(int rows)
 {
     _sheet.freeze_panes(rows, 0);
+}
+
+void Sheet::finish()
+{
+    std::map<int, double> needed;
+    for (const Wrapped& cell : _wrapped) {
+        if (_sized_rows.count(cell.row))
+            continue;
+        double width = 0;
+        for (int column = cell.first_column; column <= cell.last_column; ++column)
+            width += _width(column);
+        const double height = wrapped_height(cell.text, width);
+        if (height > 0)
+            needed[cell.row] = std::max(needed[cell.row], height);
+    }
+    for (const auto& [row, height] : needed)
+        _sheet.set_row_height(row, height);
+    _wrapped.clear();
+    _sheet.print_landscape_fit_width();
 }
 
 // ---------------------------------------------------------------------------------------------------- files

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,10 @@ const Doc& required_member(const Doc& record, const char* key, const std::string
 std::string signed_fixed(double value, int places);
 // The number of code points of UTF-8 text.
 std::size_t char_count(std::string_view text);
+// The height in points that a row needs to show `text` wrapped in the body font across `width` (Excel's character
+// units); 0 when one line holds it. An estimate that rather errs on the tall side: neither Excel's own autofit nor
+// LibreOffice's can be counted on for a file that states no height.
+double wrapped_height(std::string_view text, double width);
 
 // One sheet of the report: every cell goes through here so that the automatic widths know the longest text of each
 // column. Rows and columns count from 0. Gridlines are hidden.
@@ -92,6 +97,9 @@ public:
     void auto_widths();
     // The first `rows` rows stay in view.
     void freeze_rows(int rows);
+    // Once the sheet is written: rows whose wrapped text needs more than one line and that got no height of their
+    // own are made tall enough for it, and the sheet prints landscape, one page wide.
+    void finish();
 
     XlsxBook& book() { return _book; }
     XlsxSheet& sheet() { return _sheet; }
@@ -99,10 +107,20 @@ public:
 
 private:
     void _note(int column, std::size_t length);
+    void _note_wrap(int row, int first_column, int last_column, std::string_view text, const CellFormat& look);
+    double _width(int column) const;
+
+    struct Wrapped {
+        int row, first_column, last_column;
+        std::string text;
+    };
 
     XlsxBook& _book;
     XlsxSheet& _sheet;
     std::vector<std::size_t> _lengths; // by column; its size is one past the last used column
+    std::vector<double> _widths;       // by column; 0 for Excel's default
+    std::vector<Wrapped> _wrapped;     // wrapped texts longer than the narrowest column could hold on one line
+    std::set<int> _sized_rows;         // rows given a height of their own
 };
 
 // Files that live until the workbook that embeds them is saved, then go.

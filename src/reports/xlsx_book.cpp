@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <exception>
 #include <system_error>
 
 #include "common/errors.h"
@@ -117,10 +118,27 @@ BulkRow::BulkRow(std::string& xml, const std::vector<int>& styles, int row) : _x
     append_integer(_row_text, static_cast<long long>(row) + 1);
 }
 
+void BulkRow::height(double points)
+{
+    assert(_last_column < 0 && "a row's height comes before its cells");
+    _height = points;
+}
+
 void BulkRow::_open_cell(int column, int style)
 {
     assert(column > _last_column && "bulk cells go left to right");
     assert(style >= 0 && static_cast<std::size_t>(style) < _styles.size());
+    if (_last_column < 0) {
+        _xml += "<row r=\"";
+        _xml += _row_text;
+        if (_height > 0) {
+            char digits[SHORTEST_CHARS];
+            _xml += "\" ht=\"";
+            _xml.append(digits, shortest_chars(_height, digits));
+            _xml += "\" customHeight=\"1";
+        }
+        _xml += "\">";
+    }
     _last_column = column;
     _xml += "<c r=\"";
     append_column_letters(_xml, column);
@@ -284,6 +302,12 @@ void XlsxSheet::hide_gridlines()
     worksheet_gridlines(_sheet, LXW_HIDE_ALL_GRIDLINES);
 }
 
+void XlsxSheet::print_landscape_fit_width()
+{
+    worksheet_set_landscape(_sheet);
+    worksheet_fit_to_pages(_sheet, 1, 0);
+}
+
 bool XlsxSheet::insert_image(int row, int column, const std::filesystem::path& png, double x_scale, double y_scale)
 {
     lxw_image_options options{};
@@ -337,9 +361,12 @@ void XlsxBook::Free::operator()(lxw_workbook* book) const
     lxw_workbook_free(book);
 }
 
-XlsxBook::XlsxBook(const std::filesystem::path& path)
-    : _path(path), _partial(path.parent_path() / ("." + path.filename().string() + ".partial"))
+XlsxBook::XlsxBook(const std::filesystem::path& path) : _path(path), _partial(path)
 {
+    std::string name = path.filename().string();
+    name.insert(name.begin(), '.');
+    name.append(".partial");
+    _partial.replace_filename(name);
     _book.reset(workbook_new(_partial.c_str()));
     if (!_book)
         throw UserError("Could not start the workbook " + _path.string() + ": out of memory");
@@ -449,9 +476,10 @@ void XlsxBook::close()
 
 namespace {
 
-// A sheet's XML with its bulk rows spliced in before the end of its sheet data, made piece by piece as libzip reads
-// it: a million rows are a few hundred megabytes of XML, never held at once. A first pass only counts the bytes, so
-// libzip knows the size (without one it would mark the entry as ZIP64, which not every reader takes).
+// A sheet's XML with its bulk rows spliced in before the end of its sheet data, as libzip reads it. The rows are
+// written once, into a temporary file (a million of them are a few hundred megabytes of XML, better not held in
+// memory), so that libzip knows the size before it starts: without one it marks the entry as ZIP64, which not every
+// reader takes.
 class BulkSource
 {
 public:
@@ -464,25 +492,45 @@ public:
     BulkSource(const BulkSource&) = delete;
     BulkSource& operator=(const BulkSource&) = delete;
 
-    // Runs through the rows once: their bytes and the last column any of them writes to. Throws what a fill throws.
-    std::pair<zip_uint64_t, int> measure_rows()
+    // Writes the rows and returns the last column any of them writes to; throws what a fill throws. False, with the
+    // reason in `problem`, when the temporary file cannot be written.
+    bool write_rows(int& last_column, std::string& problem)
     {
-        _open();
-        _stage = 1;
-        zip_uint64_t bytes = 0;
-        while (_next < _count) {
-            _rows();
-            bytes += _piece.size();
+        _rows_file.reset(std::tmpfile());
+        if (!_rows_file) {
+            problem = "the temporary folder cannot be used (" + std::string(std::strerror(errno)) + ")";
+            return false;
         }
-        return {bytes, _last_column};
+        constexpr std::size_t PIECE_BYTES = 1 << 20;
+        std::string piece;
+        last_column = -1;
+        for (std::size_t index = 0; index < _count;) {
+            piece.clear();
+            for (; index < _count && piece.size() < PIECE_BYTES; ++index) {
+                BulkRow row(piece, _styles, _first_row + static_cast<int>(index));
+                _fill(index, row);
+                if (row.last_column() >= 0) // a row without cells needs no element
+                    piece += "</row>";
+                last_column = std::max(last_column, row.last_column());
+            }
+            if (std::fwrite(piece.data(), 1, piece.size(), _rows_file.get()) != piece.size()) {
+                problem = "the temporary folder cannot be used; the disk may be full";
+                return false;
+            }
+            _rows_bytes += piece.size();
+        }
+        if (std::fflush(_rows_file.get()) != 0) {
+            problem = "the temporary folder cannot be used; the disk may be full";
+            return false;
+        }
+        return true;
     }
 
-    // What comes before and after the rows; `rows_bytes` from measure_rows().
-    void set_frame(std::string head, std::string tail, zip_uint64_t rows_bytes)
+    // What comes before and after the rows.
+    void set_frame(std::string head, std::string tail)
     {
         _head = std::move(head);
         _tail = std::move(tail);
-        _size = _head.size() + rows_bytes + _tail.size();
     }
 
     static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
@@ -490,125 +538,84 @@ public:
         return static_cast<BulkSource*>(state)->_command(data, length, command);
     }
 
-    std::exception_ptr failure() const { return _failure; }
-
 private:
-    void _open()
+    // Copies what comes next into `out`; 0 at the end, -1 when the temporary file cannot be read.
+    zip_int64_t _read(char* out, zip_uint64_t length)
     {
-        _stage = 0;
-        _next = 0;
-        _piece.clear();
-        _offset = 0;
-    }
-
-    // The next piece of the XML into _piece; false at the end.
-    bool _refill()
-    {
-        _piece.clear();
-        _offset = 0;
-        switch (_stage) {
-        case 0:
-            _piece = _head;
-            _stage = 1;
-            return true;
-        case 1:
-            if (_next < _count) {
-                _rows();
-                return true;
+        zip_uint64_t done = 0;
+        while (done < length && _stage < 3) {
+            if (_stage == 1) {
+                const std::size_t got =
+                    std::fread(out + done, 1, static_cast<std::size_t>(length - done), _rows_file.get());
+                if (got == 0) {
+                    if (std::ferror(_rows_file.get())) {
+                        zip_error_set(&_error, ZIP_ER_READ, errno);
+                        return -1;
+                    }
+                    ++_stage;
+                    _offset = 0;
+                }
+                done += got;
+                continue;
             }
-            _stage = 2;
-            [[fallthrough]];
-        case 2:
-            _piece = _tail;
-            _stage = 3;
-            return true;
-        default:
-            return false;
+            const std::string& text = _stage == 0 ? _head : _tail;
+            const std::size_t take = std::min<std::size_t>(length - done, text.size() - _offset);
+            std::memcpy(out + done, text.data() + _offset, take);
+            _offset += take;
+            done += take;
+            if (_offset == text.size()) {
+                ++_stage;
+                _offset = 0;
+            }
         }
-    }
-
-    // The next rows, about a megabyte of them, into _piece.
-    void _rows()
-    {
-        constexpr std::size_t PIECE_BYTES = 1 << 20;
-        _piece.clear();
-        while (_next < _count && _piece.size() < PIECE_BYTES) {
-            const std::size_t start = _piece.size();
-            const int row_number = _first_row + static_cast<int>(_next);
-            BulkRow row(_piece, _styles, row_number);
-            _piece += "<row r=\"";
-            append_integer(_piece, static_cast<long long>(row_number) + 1);
-            _piece += "\">";
-            _fill(_next, row);
-            if (row.last_column() < 0)
-                _piece.resize(start); // a row without cells needs no element
-            else
-                _piece += "</row>";
-            _last_column = std::max(_last_column, row.last_column());
-            ++_next;
-        }
+        return static_cast<zip_int64_t>(done);
     }
 
     zip_int64_t _command(void* data, zip_uint64_t length, zip_source_cmd_t command)
     {
-        try {
-            switch (command) {
-            case ZIP_SOURCE_OPEN:
-                _open();
-                return 0;
-            case ZIP_SOURCE_READ: {
-                zip_uint64_t done = 0;
-                auto* out = static_cast<char*>(data);
-                while (done < length) {
-                    if (_offset == _piece.size() && !_refill())
-                        break;
-                    const std::size_t take = std::min<std::size_t>(length - done, _piece.size() - _offset);
-                    std::memcpy(out + done, _piece.data() + _offset, take);
-                    _offset += take;
-                    done += take;
-                }
-                return static_cast<zip_int64_t>(done);
-            }
-            case ZIP_SOURCE_CLOSE:
-            case ZIP_SOURCE_FREE:
-                return 0;
-            case ZIP_SOURCE_STAT: {
-                auto* stat = static_cast<zip_stat_t*>(data);
-                zip_stat_init(stat);
-                stat->size = _size;
-                stat->valid |= ZIP_STAT_SIZE;
-                return sizeof(zip_stat_t);
-            }
-            case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(&_error, data, length);
-            case ZIP_SOURCE_SUPPORTS:
-                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-            default:
-                zip_error_set(&_error, ZIP_ER_OPNOTSUPP, 0);
-                return -1;
-            }
-        } catch (...) {
-            // Nothing may be thrown through libzip: the failure waits for close() to rethrow it.
-            _failure = std::current_exception();
-            zip_error_set(&_error, ZIP_ER_INTERNAL, 0);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            _stage = 0;
+            _offset = 0;
+            std::rewind(_rows_file.get());
+            return 0;
+        case ZIP_SOURCE_READ:
+            return _read(static_cast<char*>(data), length);
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = _head.size() + _rows_bytes + _tail.size();
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&_error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&_error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
         }
     }
+
+    struct CloseFile {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
 
     int _first_row;
     std::size_t _count;
     const std::vector<int>& _styles;
     const BulkFill& _fill;
+    std::unique_ptr<std::FILE, CloseFile> _rows_file; // removed by the system once closed
+    zip_uint64_t _rows_bytes = 0;
     std::string _head, _tail;
-    int _stage = 0;
-    std::size_t _next = 0;
-    std::string _piece;
+    int _stage = 0; // 0 the head, 1 the rows, 2 the tail, 3 done
     std::size_t _offset = 0;
-    int _last_column = -1;
-    zip_uint64_t _size = 0;
     zip_error_t _error;
-    std::exception_ptr _failure;
 };
 
 struct DiscardZip {
@@ -684,25 +691,30 @@ void XlsxBook::_write_bulk_rows() const
                 fail("the sheet \"" + sheet->_name + "\" cannot be read back");
             xml.replace(empty, 12, "<sheetData></sheetData>");
         }
-        const auto [rows_bytes, last_column] = source.measure_rows();
+        int last_column = -1;
+        std::string problem;
+        if (!source.write_rows(last_column, problem))
+            fail(problem);
         widen_dimension(xml, bulk->first_row + static_cast<int>(bulk->count) - 1, last_column);
         const std::size_t split = xml.find("</sheetData>");
-        source.set_frame(xml.substr(0, split), xml.substr(split), rows_bytes);
+        source.set_frame(xml.substr(0, split), xml.substr(split));
 
         zip_source_t* stream = zip_source_function(zip.get(), &BulkSource::callback, &source);
         if (!stream)
             fail("out of memory");
-        if (zip_file_replace(zip.get(), static_cast<zip_uint64_t>(index), stream, 0) != 0) {
+        // Removed and added anew rather than replaced: libzip keeps a replaced entry's compression level (its best,
+        // and slowest, for these), whatever is asked for.
+        const zip_int64_t added = zip_delete(zip.get(), static_cast<zip_uint64_t>(index)) == 0
+                                      ? zip_file_add(zip.get(), part.c_str(), stream, ZIP_FL_ENC_UTF_8)
+                                      : -1;
+        if (added < 0) {
             zip_source_free(stream);
             fail(zip_error_strerror(zip_get_error(zip.get())));
         }
         // Long tables of dates and numbers repeat themselves: the fastest level packs them nearly as well.
-        zip_set_file_compression(zip.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
-        if (zip_close(zip.get()) != 0) {
-            if (source.failure())
-                std::rethrow_exception(source.failure());
+        zip_set_file_compression(zip.get(), static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 1);
+        if (zip_close(zip.get()) != 0)
             fail(zip_error_strerror(zip_get_error(zip.get())));
-        }
         zip.release(); // zip_close freed it
     }
 }

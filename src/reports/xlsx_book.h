@@ -53,6 +53,9 @@ public:
     // `styles` turning a style index into the book's number of the format.
     BulkRow(std::string& xml, const std::vector<int>& styles, int row);
 
+    // In points, before the first cell; without it the row has the sheet's default height.
+    void height(double points);
+
     // Text is always text, as in XlsxSheet::write_string.
     void text(int column, std::string_view text, int style);
     // A number that is not finite leaves the cell blank.
@@ -68,6 +71,7 @@ private:
     std::string& _xml;
     const std::vector<int>& _styles;
     std::string _row_text; // the row's number as Excel counts (from 1)
+    double _height = 0;
     int _last_column = -1;
 };
 
@@ -103,6 +107,8 @@ public:
     // The rows above `row` and the columns left of `column` stay in view while the rest scrolls.
     void freeze_panes(int row, int column);
     void hide_gridlines();
+    // Printed landscape, scaled to one page wide (as many pages down as it takes).
+    void print_landscape_fit_width();
     // A picture with its top-left corner in the cell, scaled from its own size (libxlsxwriter takes a PNG's dots per
     // inch into account: 1320 px at 120 dpi show 11 inches wide). False when the file cannot be read or placed.
     bool insert_image(int row, int column, const std::filesystem::path& png, double x_scale = 1, double y_scale = 1);

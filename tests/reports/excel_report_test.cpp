@@ -365,8 +365,11 @@ TEST_F(ExcelReport, SheetOrderFollowsTheSwitchesAndPositions)
         const Doc workbook = read_workbook(write(bundle, "order.xlsx", c.reader ? &reader : nullptr));
         EXPECT_EQ(sheet_names(workbook), c.expected);
         EXPECT_EQ(workbook["active"], c.expected.front());
-        for (const Doc& sheet : workbook["sheets"])
+        for (const Doc& sheet : workbook["sheets"]) {
             EXPECT_EQ(sheet["gridlines"], false) << sheet["name"];
+            // Landscape, one page wide however many pages down.
+            EXPECT_EQ(sheet["print"], Doc::array({"landscape", true, 1, 0})) << sheet["name"];
+        }
     }
 }
 
@@ -628,6 +631,9 @@ TEST_F(ExcelReport, ManpowerSheetWithIssuesAndNativeChart)
     EXPECT_EQ(cell(sheet, "A8")["v"], "Drop");
     EXPECT_EQ(cell(sheet, "A8")["color"], "FF856404");
     EXPECT_EQ(cell(sheet, "B8")["v"], "2025-03-04 to 2025-03-06");
+    // The wrapped window needs two lines of its 14-character column; the single date one.
+    EXPECT_EQ(sheet["heights"]["8"], 28);
+    EXPECT_FALSE(sheet["heights"].contains("7"));
     EXPECT_EQ(cell(sheet, "D8")["v"], "med");
 
     EXPECT_EQ(cell(sheet, "A10")["v"], "Daily Curve");

@@ -146,6 +146,9 @@ def dump(path):
             "name": ws.title,
             "freeze": ws.freeze_panes,
             "gridlines": ws.sheet_view.showGridLines,
+            # Printing: orientation, whether it fits pages, pages wide (1 when left out, as the format says) and high.
+            "print": [ws.page_setup.orientation, bool(ws.sheet_properties.pageSetUpPr.fitToPage),
+                      1 if ws.page_setup.fitToWidth is None else ws.page_setup.fitToWidth, ws.page_setup.fitToHeight],
             "merged": sorted(str(r) for r in ws.merged_cells.ranges),
             "heights": {str(k): v.height for k, v in ws.row_dimensions.items() if v.height is not None},
             "widths": {k: v.width for k, v in ws.column_dimensions.items() if v.customWidth},
