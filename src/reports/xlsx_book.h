@@ -3,7 +3,6 @@
 #include <compare>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "common/doc.h"
+#include "reports/xlsx_bulk.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -43,40 +43,6 @@ struct CellFormat {
 
     auto operator<=>(const CellFormat&) const = default;
 };
-
-// The cells of one row of a sheet's bulk rows (XlsxSheet::append_rows), written left to right. `style` is the index
-// of the cell's format in the list given to append_rows.
-class BulkRow
-{
-public:
-    // Made by the book while it writes the rows: the cells of the sheet's row `row` (0 for the first) go to `xml`,
-    // `styles` turning a style index into the book's number of the format.
-    BulkRow(std::string& xml, const std::vector<int>& styles, int row);
-
-    // In points, before the first cell; without it the row has the sheet's default height.
-    void height(double points);
-
-    // Text is always text, as in XlsxSheet::write_string.
-    void text(int column, std::string_view text, int style);
-    // A number that is not finite leaves the cell blank.
-    void number(int column, double value, int style);
-    void blank(int column, int style);
-
-    // -1 while no cell is written.
-    int last_column() const { return _last_column; }
-
-private:
-    void _open_cell(int column, int style);
-
-    std::string& _xml;
-    const std::vector<int>& _styles;
-    std::string _row_text; // the row's number as Excel counts (from 1)
-    double _height = 0;
-    int _last_column = -1;
-};
-
-// Fills the row `index` (0 for the first of the block) of a block of bulk rows.
-using BulkFill = std::function<void(std::size_t index, BulkRow& row)>;
 
 // One sheet of a book. Every write throws UserError naming the cell when libxlsxwriter refuses it.
 class XlsxSheet
