@@ -1,18 +1,27 @@
 #include "reports/pdf_flow.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QLineF>
+#include <QList>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
 #include <memory>
+#include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include "common/errors.h"
-#include "common/files.h"
 
 namespace corvalith::reports::pdf {
 
@@ -164,11 +173,125 @@ Markup parse(const QString& markup)
     return out;
 }
 
+// ------------------------------------------------------------------------------------------------------ faces
+
+// Qt places text in 64ths of a device unit and cuts off the rest (its fixed-point type). A line drawn in one call is
+// placed the same way, so that it lands exactly where Qt's own layout puts it.
+int to_64ths(double value)
+{
+    return static_cast<int>(value * 64);
+}
+
+// A face at one size, its metrics on the writer, and what it has measured. A report sets a handful of faces tens of
+// thousands of times, and setting a text (shaping it) is what costs: widths are measured once where they can be.
+class Face
+{
+public:
+    Face(double size, bool bold, bool italic, QPaintDevice* device)
+        : size(size), bold(bold), italic(italic), font(base_font(size, bold, italic)), metrics(font, device),
+          _device(device)
+    {
+        _advances.fill(-1);
+    }
+
+    // The advance of one character alone (no kerning), device units.
+    double advance(QChar c)
+    {
+        if (c.unicode() >= _advances.size())
+            return metrics.horizontalAdvance(c);
+        double& known = _advances[c.unicode()];
+        if (known < 0)
+            known = metrics.horizontalAdvance(c);
+        return known;
+    }
+
+    // The width of a text as set, kerning included, in 64ths of a device unit. Such texts (numbers in centred columns,
+    // the page header) recur all through a report and are remembered.
+    int width(const QString& text)
+    {
+        if (const auto known = _widths.constFind(text); known != _widths.cend())
+            return *known;
+        if (_widths.size() >= 10000)
+            _widths.clear();
+        const int width = to_64ths(metrics.horizontalAdvance(text));
+        _widths.insert(text, width);
+        return width;
+    }
+
+    // The glyphs of a single line, positioned from the start of its baseline, when the line has come up before; null
+    // the first time. Drawing set glyphs skips setting the text again, which costs as much as writing it to the page,
+    // and tables repeat the same dates and numbers row after row, the page header on every page.
+    const QList<QGlyphRun>* glyphs(const QString& text)
+    {
+        const auto known = _glyphs.find(text);
+        if (known == _glyphs.end()) {
+            if (_glyphs.size() >= 20000)
+                _glyphs.clear();
+            _glyphs.insert(text, {}); // seen once
+            return nullptr;
+        }
+        if (known->isEmpty()) {
+            QTextLayout layout(text, font, _device);
+            layout.setCacheEnabled(true);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            QList<QGlyphRun> runs = layout.glyphRuns();
+            const QPointF baseline(0, line.ascent());
+            for (QGlyphRun& run : runs) {
+                QList<QPointF> positions = run.positions();
+                for (QPointF& position : positions)
+                    position -= baseline;
+                run.setPositions(positions);
+            }
+            *known = std::move(runs);
+        }
+        return &*known;
+    }
+
+    const double size;
+    const bool bold, italic;
+    const QFont font;
+    const QFontMetricsF metrics;
+
+private:
+    QPaintDevice* _device;
+    std::array<double, 0x250> _advances; // Latin scripts; -1: not measured yet
+    QHash<QString, int> _widths;
+    QHash<QString, QList<QGlyphRun>> _glyphs; // empty: seen once
+};
+
+// The faces of a document, each built and resolved once.
+class Faces
+{
+public:
+    explicit Faces(QPaintDevice* device) : _device(device) {}
+
+    Face& get(double size, bool bold, bool italic)
+    {
+        for (Face& face : _faces)
+            if (face.size == size && face.bold == bold && face.italic == italic)
+                return face;
+        return _faces.emplace_back(size, bold, italic, _device);
+    }
+
+    QPaintDevice* device() const { return _device; }
+
+private:
+    QPaintDevice* _device;
+    std::deque<Face> _faces; // blocks point into it: a deque keeps its elements in place as it grows
+};
+
 // ------------------------------------------------------------------------------------------------------ text
 
-// A text laid out at a width: its lines, each `advance` points below the previous one.
+// A text laid out at a width: its lines, each `advance` points below the previous one. A single line of plain text is
+// kept as its string and drawn in one call; anything else keeps its Qt layout.
 struct TextBlock {
     std::shared_ptr<QTextLayout> layout;
+    Face* face = nullptr; // the single line's face, when there is no layout
+    QString line;
+    int line_x = 0;               // where the single line starts, in 64ths of a device unit from the block's left edge
+    int baseline = 0;             // and its baseline, in 64ths from the block's top
     std::vector<double> advances; // per line, points
     QColor color;
     double height() const
@@ -180,17 +303,93 @@ struct TextBlock {
     }
 };
 
-TextBlock lay_out(const QString& markup, const Style& style, double width, QPaintDevice* device)
+// The width of a text set character by character (without kerning, device units) when the face sets it as one run,
+// the way a layout of its single line would: no line break, tab or invisible format character, nothing right-to-left,
+// nothing the face lacks, and no blank at either end (a layout leaves those out of the line's width). Negative when
+// it does not.
+double run_width(const QString& text, Face& face)
 {
-    Markup parsed = parse(markup);
-    auto layout = std::make_shared<QTextLayout>(parsed.text, base_font(style.size, style.bold, style.italic), device);
+    if (text.isEmpty())
+        return 0;
+    if (text.front().isSpace() || text.back().isSpace())
+        return -1;
+    double width = 0;
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7f && code < 0xa0) || c.isSurrogate() || c.category() == QChar::Other_Format ||
+            c.isMark())
+            return -1;
+        if (code >= 0x7f) {
+            switch (c.direction()) {
+            case QChar::DirL:
+            case QChar::DirEN:
+            case QChar::DirES:
+            case QChar::DirET:
+            case QChar::DirCS:
+            case QChar::DirWS:
+            case QChar::DirON:
+                break;
+            default:
+                return -1;
+            }
+            if (!face.metrics.inFont(c))
+                return -1;
+        }
+        width += face.advance(c);
+    }
+    return width;
+}
+
+// The text as one line drawn in one call, when it is plain and surely fits the width: with half an em to spare, more
+// than kerning and a last glyph reaching past its advance (which a layout counts) ever add. Positions follow Qt's
+// layout of such a line to the 64th. Only centred and right-aligned lines need their exact (kerned) width.
+std::optional<TextBlock> one_line(const QString& text, const Style& style, double width, Face& face)
+{
+    const double plain_width = run_width(text, face);
+    if (plain_width < 0)
+        return std::nullopt;
+    const int line_width = to_64ths(std::max(1.0, width * K));
+    const int spare = to_64ths(style.size * K / 2);
+    if (style.wrap && to_64ths(plain_width) + spare > line_width)
+        return std::nullopt;
+    TextBlock block;
+    if (style.align & (Qt::AlignRight | Qt::AlignHCenter)) {
+        const int text_width = face.width(text);
+        if (style.wrap && text_width + spare > line_width)
+            return std::nullopt;
+        block.line_x = style.align & Qt::AlignRight ? line_width - text_width : (line_width - text_width) / 2;
+    }
+    const int ascent = to_64ths(face.metrics.ascent());
+    const int line_height = (ascent + to_64ths(face.metrics.descent()) + 63) & -64; // whole device units, up
+    const double advance = std::max(style.leading * K, line_height / 64.0);
+    block.face = &face;
+    block.line = text;
+    block.baseline = to_64ths((advance - line_height / 64.0) / 2) + ascent;
+    block.advances = {advance / K};
+    block.color = style.color;
+    return block;
+}
+
+TextBlock lay_out(const QString& markup, const Style& style, double width, Faces& faces)
+{
+    Face& face = faces.get(style.size, style.bold, style.italic);
+    const bool marked = std::any_of(markup.begin(), markup.end(),
+                                    [](QChar c) { return c == QLatin1Char('<') || c == QLatin1Char('&'); });
+    Markup parsed = marked ? parse(markup) : Markup{markup, {}};
+    if (parsed.formats.isEmpty())
+        if (std::optional<TextBlock> line = one_line(parsed.text, style, width, face))
+            return std::move(*line);
+
+    auto layout = std::make_shared<QTextLayout>(parsed.text, face.font, faces.device());
     layout->setFormats(parsed.formats);
     QTextOption option;
     option.setWrapMode(style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setAlignment(style.align);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
-    TextBlock block{layout, {}, style.color};
+    TextBlock block;
+    block.layout = layout;
+    block.color = style.color;
     const double leading = style.leading * K;
     double y = 0;
     layout->beginLayout();
@@ -207,19 +406,86 @@ TextBlock lay_out(const QString& markup, const Style& style, double width, QPain
 
 // ------------------------------------------------------------------------------------------------------ canvas
 
+// The points of a line without those within `tolerance` of the straight line between the points kept on either side.
+// A daily curve over decades has hundreds of thousands of points, nearly all on straight stretches. From each kept
+// point, the directions that pass within the tolerance of every point since narrow down; the stretch ends at the
+// point before the first that no such direction reaches, or that lies nearer than one before it.
+std::vector<QPointF> straightened(const std::vector<QPointF>& points, double tolerance)
+{
+    std::vector<QPointF> kept{points.front()};
+    double first = 0, low = 0, high = 0, reach = 0; // directions relative to the first point beyond the tolerance
+    bool aimed = false;
+    const auto fits = [&](const QPointF& point) {
+        const QPointF d = point - kept.back();
+        const double distance = std::hypot(d.x(), d.y());
+        if (distance < reach)
+            return false;
+        reach = distance;
+        if (distance <= tolerance)
+            return true;
+        const double angle = std::atan2(d.y(), d.x());
+        const double half = std::asin(tolerance / distance);
+        if (!aimed) {
+            aimed = true;
+            first = angle;
+            low = -half;
+            high = half;
+            return true;
+        }
+        const double turn = std::remainder(angle - first, 2 * std::numbers::pi);
+        if (turn < low || turn > high)
+            return false;
+        low = std::max(low, turn - half);
+        high = std::min(high, turn + half);
+        return true;
+    };
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (!fits(points[i])) {
+            kept.push_back(points[i - 1]);
+            aimed = false;
+            reach = 0;
+            fits(points[i]);
+        }
+    if (points.size() > 1)
+        kept.push_back(points.back());
+    return kept;
+}
+
+// How far a curve's points may move when it is straightened: a thousandth of a point, far below what a printer or a
+// screen resolves.
+constexpr double CURVE_TOLERANCE = 0.001;
+
 class PainterCanvas : public Canvas
 {
 public:
-    PainterCanvas(QPainter& painter, QPointF origin) : _p(painter), _origin(origin) {}
+    PainterCanvas(QPainter& painter, Faces& faces, QPointF origin) : _p(painter), _faces(faces), _origin(origin) {}
+
+    // Draws what is still held back; call once the drawing is done.
+    void finish() { draw_bars(); }
 
     void rect(double x, double y, double width, double height, const QColor& fill) override
     {
-        _p.fillRect(QRectF(at(x, y + height), QSizeF(width * K, height * K)), fill);
+        const bool bar = width > 0 && height > 0 && fill.alpha() == 255;
+        if (bar && !_bars.tops.empty() && y == _bars.bottom && width == _bars.width && fill == _bars.color &&
+            x >= _bars.tops.back().x()) {
+            _bars.tops.emplace_back(x, height);
+            return;
+        }
+        draw_bars();
+        if (!bar) {
+            fill_rect(x, y, width, height, fill);
+            return;
+        }
+        _bars.bottom = y;
+        _bars.width = width;
+        _bars.color = fill;
+        _bars.tops.emplace_back(x, height);
     }
 
     void line(double x1, double y1, double x2, double y2, double width, const QColor& color,
               const std::vector<double>& dash) override
     {
+        draw_bars();
         if (width <= 0)
             return;
         _p.setPen(pen(width, color, dash));
@@ -228,10 +494,11 @@ public:
 
     void polyline(const std::vector<QPointF>& points, double width, const QColor& color) override
     {
+        draw_bars();
         if (points.size() < 2 || width <= 0)
             return;
         QPolygonF shape;
-        for (const QPointF& point : points)
+        for (const QPointF& point : straightened(points, CURVE_TOLERANCE))
             shape << at(point.x(), point.y());
         QPen stroke = pen(width, color, {});
         stroke.setJoinStyle(Qt::RoundJoin);
@@ -242,6 +509,7 @@ public:
 
     void circle(double cx, double cy, double radius, const QColor& fill) override
     {
+        draw_bars();
         _p.setPen(Qt::NoPen);
         _p.setBrush(fill);
         _p.drawEllipse(at(cx, cy), radius * K, radius * K);
@@ -251,19 +519,96 @@ public:
     void text(double x, double y, const QString& text, double size, const QColor& color, Anchor anchor,
               bool bold) override
     {
-        const QFont font = base_font(size, bold, false);
+        draw_bars();
+        Face& face = _faces.get(size, bold, false);
         double left = x * K;
         if (anchor != Anchor::LEFT) {
-            const double advance = QFontMetricsF(font, _p.device()).horizontalAdvance(text);
+            const double advance = face.width(text) / 64.0;
             left -= anchor == Anchor::RIGHT ? advance : advance / 2;
         }
-        _p.setFont(font);
+        // Qt cuts a text's position to 64ths; cut here, it is the same for the glyphs of a text set before.
+        const QPointF origin(to_64ths(_origin.x() + left) / 64.0, to_64ths(_origin.y() - y * K) / 64.0);
         _p.setPen(color);
-        _p.drawText(QPointF(_origin.x() + left, _origin.y() - y * K), text);
+        if (run_width(text, face) >= 0)
+            if (const QList<QGlyphRun>* runs = face.glyphs(text)) {
+                for (const QGlyphRun& run : *runs)
+                    _p.drawGlyphRun(origin, run);
+                return;
+            }
+        _p.setFont(face.font);
+        _p.drawText(origin, text);
     }
 
 private:
+    // Rectangles of one opaque colour standing on one line, all as wide, from left to right: a chart's bars. A daily
+    // chart over decades has hundreds of thousands, most of them overlapping; they are held back and drawn as the
+    // outlines they make together.
+    struct Bars {
+        double bottom = 0, width = 0;
+        QColor color;
+        std::vector<QPointF> tops; // left edge and height of each
+    };
+
     QPointF at(double x, double y) const { return {_origin.x() + x * K, _origin.y() - y * K}; }
+
+    void fill_rect(double x, double y, double width, double height, const QColor& fill)
+    {
+        _p.fillRect(QRectF(at(x, y + height), QSizeF(width * K, height * K)), fill);
+    }
+
+    // Sweeps the bars' left and right edges in order, keeping the bars standing at the sweep in a queue where each is
+    // lower than the one before it, so that its front is the highest. A bar that overlaps no other is drawn as a
+    // rectangle; a group of overlapping bars as its outline: up at its left, along the highest top, down at its right.
+    void draw_bars()
+    {
+        const std::vector<QPointF>& tops = _bars.tops;
+        if (tops.size() <= 1) {
+            if (!tops.empty())
+                fill_rect(tops.front().x(), _bars.bottom, _bars.width, tops.front().y(), _bars.color);
+            _bars.tops.clear();
+            return;
+        }
+        const double width = _bars.width;
+        std::deque<std::size_t> standing;
+        QPolygonF outline;
+        double level = 0;
+        std::size_t group = 0;
+        const auto step = [&](double x, double to) {
+            if (to == level)
+                return;
+            outline << at(x, _bars.bottom + level) << at(x, _bars.bottom + to);
+            level = to;
+        };
+        for (std::size_t rise = 0, fall = 0; fall < tops.size();) {
+            if (rise < tops.size() && tops[rise].x() <= tops[fall].x() + width) { // touching bars join
+                if (standing.empty()) {
+                    group = rise;
+                    outline.clear();
+                }
+                while (!standing.empty() && tops[standing.back()].y() <= tops[rise].y())
+                    standing.pop_back();
+                standing.push_back(rise);
+                step(tops[rise].x(), tops[standing.front()].y());
+                ++rise;
+                continue;
+            }
+            if (standing.front() == fall)
+                standing.pop_front();
+            step(tops[fall].x() + width, standing.empty() ? 0 : tops[standing.front()].y());
+            if (standing.empty()) {
+                if (group == fall) {
+                    fill_rect(tops[fall].x(), _bars.bottom, width, tops[fall].y(), _bars.color);
+                } else {
+                    _p.setPen(Qt::NoPen);
+                    _p.setBrush(_bars.color);
+                    _p.drawPolygon(outline, Qt::WindingFill);
+                    _p.setBrush(Qt::NoBrush);
+                }
+            }
+            ++fall;
+        }
+        _bars.tops.clear();
+    }
 
     static QPen pen(double width, const QColor& color, const std::vector<double>& dash)
     {
@@ -279,18 +624,23 @@ private:
     }
 
     QPainter& _p;
+    Faces& _faces;
     QPointF _origin; // the drawing's bottom-left corner, device units
+    Bars _bars;
 };
 
 // ------------------------------------------------------------------------------------------------------ layout
+
+// The first and last line of a cell that a part of a row shows.
+using Lines = std::pair<std::size_t, std::size_t>;
 
 class Flow
 {
 public:
     Flow(QPdfWriter& writer, QPainter& painter, const PageSetup& setup)
-        : _writer(writer), _p(painter), _setup(setup), _page_size(setup.size.size(QPageSize::Point)),
+        : _p(painter), _faces(&writer), _setup(setup), _page_size(setup.size.size(QPageSize::Point)),
           _frame_width(_page_size.width() - setup.margin_left - setup.margin_right),
-          _frame_height(_page_size.height() - setup.margin_top - setup.margin_bottom)
+          _frame_height(_page_size.height() - setup.margin_top - setup.margin_bottom), _writer(writer)
     {
         decorate();
     }
@@ -310,9 +660,11 @@ private:
         if (!_setup.decorate)
             return;
         _p.save();
-        PainterCanvas canvas(_p, QPointF(0, _page_size.height() * K));
+        PainterCanvas canvas(_p, _faces, QPointF(0, _page_size.height() * K));
         _setup.decorate(canvas, _page);
+        canvas.finish();
         _p.restore();
+        _font = nullptr;
     }
 
     void new_page()
@@ -355,7 +707,7 @@ private:
     {
         const Style& s = item.style;
         const double inner = _frame_width - s.pad_left - s.pad_right - marker_width(s);
-        return s.space_before + s.pad_top + lay_out(item.markup, s, inner, &_writer).height() + s.pad_bottom +
+        return s.space_before + s.pad_top + lay_out(item.markup, s, inner, _faces).height() + s.pad_bottom +
                s.space_after;
     }
     // The marker's square and two blanks after it.
@@ -363,19 +715,24 @@ private:
     {
         if (s.marker.isNull())
             return 0;
-        return s.size + QFontMetricsF(base_font(s.size, s.bold, s.italic), &_writer).horizontalAdvance("  ") / K;
+        return s.size + _faces.get(s.size, s.bold, s.italic).metrics.horizontalAdvance("  ") / K;
     }
     double height_of(const Spacer& item) const { return item.height; }
     double height_of(const PageBreak&) const { return 0; }
     double height_of(const Rule& item) const { return item.thickness + item.space_after; }
     double height_of(const Image& item) const { return item.height; }
     double height_of(const Drawing& item) const { return item.height; }
-    double height_of(const Table& given, double limit) const
+    // The rows measured are kept for placing the table right after, so that they are laid out once.
+    double height_of(const Table& item, double limit) const
     {
-        const Table item = fitted(given);
+        const Columns columns = columns_of(item);
+        _measured_table = &item;
+        _measured_rows.clear();
         double total = 0;
-        for (std::size_t r = 0; r < item.rows.size() && total <= limit; ++r)
-            total += row_height(item, r, lay_out_row(item, r));
+        for (std::size_t r = 0; r < item.rows.size() && total <= limit; ++r) {
+            _measured_rows.push_back(lay_out_row(item, columns, r));
+            total += _measured_rows.back().height;
+        }
         return total;
     }
     double height_of(const KeepTogether& item) const
@@ -398,7 +755,7 @@ private:
             _y += std::min(s.space_before, room());
         const double indent = marker_width(s);
         const double inner = _frame_width - s.pad_left - s.pad_right - indent;
-        const TextBlock block = lay_out(item.markup, s, inner, &_writer);
+        const TextBlock block = lay_out(item.markup, s, inner, _faces);
         const double total = s.pad_top + block.height() + s.pad_bottom;
         if (s.background.isValid() || total <= _frame_height) {
             need(total);
@@ -446,6 +803,24 @@ private:
     {
         if (first >= last)
             return;
+        if (!block.layout) {
+            if (block.line.isEmpty())
+                return;
+            const QPointF origin((to_64ths(top_left.x()) + block.line_x) / 64.0,
+                                 (to_64ths(top_left.y()) + block.baseline) / 64.0);
+            _p.setPen(block.color);
+            if (const QList<QGlyphRun>* runs = block.face->glyphs(block.line)) {
+                for (const QGlyphRun& run : *runs)
+                    _p.drawGlyphRun(origin, run);
+                return;
+            }
+            if (_font != block.face) {
+                _p.setFont(block.face->font);
+                _font = block.face;
+            }
+            _p.drawText(origin, block.line);
+            return;
+        }
         double top_of_first = 0;
         for (std::size_t i = 0; i < first; ++i)
             top_of_first += block.advances[i] * K;
@@ -499,9 +874,11 @@ private:
         need(item.height);
         if (item.draw) {
             _p.save();
-            PainterCanvas canvas(_p, frame_at(0, _y + item.height));
+            PainterCanvas canvas(_p, _faces, frame_at(0, _y + item.height));
             item.draw(canvas);
+            canvas.finish();
             _p.restore();
+            _font = nullptr;
         }
         _used = true;
         _y += item.height;
@@ -514,60 +891,68 @@ private:
             need(height);
         for (const Element& part : item.items)
             place(part);
+        _measured_table = nullptr;
+        _measured_rows.clear();
     }
 
     // ----------------------------------------------------------------------- tables
 
-    // The table narrowed to the text width when its columns add up to more, each column in proportion.
-    Table fitted(const Table& table) const
+    // Where a table's columns go: narrowed to the text width when they add up to more, each in proportion, and set
+    // where the table asks.
+    struct Columns {
+        std::vector<double> widths;
+        double left = 0, right = 0;
+    };
+
+    struct Row {
+        std::vector<TextBlock> cells;
+        double height = 0;
+    };
+
+    Columns columns_of(const Table& table) const
     {
+        Columns columns{table.widths, 0, 0};
         double width = 0;
         for (double w : table.widths)
             width += w;
-        if (width <= _frame_width + 1e-6)
-            return table;
-        Table narrower = table;
-        for (double& w : narrower.widths)
-            w *= _frame_width / width;
-        return narrower;
-    }
-
-    std::vector<TextBlock> lay_out_row(const Table& table, std::size_t r) const
-    {
-        const bool header = static_cast<int>(r) < table.header_rows;
-        const Padding& pad = header ? table.header_padding : table.body_padding;
-        std::vector<TextBlock> cells;
-        for (std::size_t c = 0; c < table.widths.size(); ++c) {
-            const Cell empty;
-            const Cell& cell = c < table.rows[r].size() ? table.rows[r][c] : empty;
-            cells.push_back(lay_out(cell.markup, cell.style, table.widths[c] - pad.left - pad.right, &_writer));
+        if (width > _frame_width + 1e-6) {
+            const double scale = _frame_width / width;
+            width = 0;
+            for (double& w : columns.widths) {
+                w *= scale;
+                width += w;
+            }
         }
-        return cells;
+        if (table.align & Qt::AlignHCenter)
+            columns.left = (_frame_width - width) / 2;
+        else if (table.align & Qt::AlignRight)
+            columns.left = _frame_width - width;
+        columns.right = columns.left + width;
+        return columns;
     }
 
-    static double row_height(const Table& table, std::size_t r, const std::vector<TextBlock>& cells)
+    Row lay_out_row(const Table& table, const Columns& columns, std::size_t r) const
     {
         const bool header = static_cast<int>(r) < table.header_rows;
         const Padding& pad = header ? table.header_padding : table.body_padding;
+        const Cell empty;
+        Row row;
+        row.cells.reserve(columns.widths.size());
         double text = 0;
-        for (const TextBlock& cell : cells)
-            text = std::max(text, cell.height());
-        return pad.top + text + pad.bottom;
+        for (std::size_t c = 0; c < columns.widths.size(); ++c) {
+            const Cell& cell = c < table.rows[r].size() ? table.rows[r][c] : empty;
+            row.cells.push_back(lay_out(cell.markup, cell.style, columns.widths[c] - pad.left - pad.right, _faces));
+            text = std::max(text, row.cells.back().height());
+        }
+        row.height = pad.top + text + pad.bottom;
+        return row;
     }
 
-    double table_left(const Table& table) const
-    {
-        const double width = total_width(table);
-        if (table.align & Qt::AlignHCenter)
-            return (_frame_width - width) / 2;
-        if (table.align & Qt::AlignRight)
-            return _frame_width - width;
-        return 0;
-    }
-
-    // One row (or the part of it that fits) at the current position: backgrounds, text, grid.
-    void draw_row(const Table& table, std::size_t r, const std::vector<TextBlock>& cells,
-                  const std::vector<std::size_t>& first, const std::vector<std::size_t>& last, double height)
+    // One row (or the part of it that fits, `parts` giving each cell's lines) at the current position: backgrounds
+    // and text. The line above it joins `rules`, drawn with the rest of the grid when the page's part of the table
+    // is done.
+    void draw_row(const Table& table, const Columns& columns, std::size_t r, const Row& row,
+                  const std::vector<Lines>* parts, double height, std::vector<double>& rules)
     {
         const bool header = static_cast<int>(r) < table.header_rows;
         const Padding& pad = header ? table.header_padding : table.body_padding;
@@ -575,43 +960,33 @@ private:
         QColor row_background = header ? table.header_background : QColor();
         if (!header && !table.body_backgrounds.empty())
             row_background = table.body_backgrounds[(r - table.header_rows) % table.body_backgrounds.size()];
-        const double left = table_left(table);
-        const double right = left + total_width(table);
         if (row_background.isValid())
-            _p.fillRect(QRectF(frame_at(left, _y), QSizeF((right - left) * K, height * K)), row_background);
-        double x = left;
-        for (std::size_t c = 0; c < table.widths.size(); ++c) {
-            const double width = table.widths[c];
+            _p.fillRect(QRectF(frame_at(columns.left, _y), QSizeF((columns.right - columns.left) * K, height * K)),
+                        row_background);
+        double x = columns.left;
+        for (std::size_t c = 0; c < columns.widths.size(); ++c) {
+            const double width = columns.widths[c];
             const Cell* cell = c < table.rows[r].size() ? &table.rows[r][c] : nullptr;
             if (cell && cell->background.isValid())
                 _p.fillRect(QRectF(frame_at(x, _y), QSizeF(width * K, height * K)), cell->background);
+            const TextBlock& block = row.cells[c];
+            const Lines lines = parts ? (*parts)[c] : Lines{0, block.advances.size()};
             double text_height = 0;
-            for (std::size_t i = first[c]; i < last[c]; ++i)
-                text_height += cells[c].advances[i];
+            for (std::size_t i = lines.first; i < lines.second; ++i)
+                text_height += block.advances[i];
             double top = _y + pad.top;
             const double free = height - pad.top - pad.bottom - text_height;
             if (valign & Qt::AlignVCenter)
                 top += free / 2;
             else if (valign & Qt::AlignBottom)
                 top += free;
-            draw_lines(cells[c], first[c], last[c], frame_at(x + pad.left, top));
+            draw_lines(block, lines.first, lines.second, frame_at(x + pad.left, top));
             x += width;
         }
-        // The line above the row; the columns' lines and the last line are drawn once per page (finish_segment).
-        if (table.grid > 0) {
-            _p.setPen(grid_pen(table, table.grid));
-            _p.drawLine(frame_at(left, _y), frame_at(right, _y));
-        }
+        if (table.grid > 0)
+            rules.push_back(_y);
         _used = true;
         _y += height;
-    }
-
-    static double total_width(const Table& table)
-    {
-        double width = 0;
-        for (double w : table.widths)
-            width += w;
-        return width;
     }
 
     static QPen grid_pen(const Table& table, double width)
@@ -622,116 +997,128 @@ private:
         return pen;
     }
 
-    // The part of a table on this page, from `top` to the current position: the line under its last row, the
-    // column lines and the outer frame.
-    void finish_segment(const Table& table, double top)
+    // The grid of the part of a table on this page, from `top` to the current position: the line above each row
+    // (`rules`) and under the last, the column lines and the outer frame. Lines of one direction never overlap, so
+    // each direction goes in one stroke; all of them after the rows' backgrounds, which they would otherwise cover.
+    void finish_segment(const Table& table, const Columns& columns, double top, std::vector<double>& rules)
     {
-        if (_y <= top)
-            return;
-        const double left = table_left(table);
-        const double right = left + total_width(table);
-        if (table.grid > 0) {
-            _p.setPen(grid_pen(table, table.grid));
-            _p.drawLine(frame_at(left, _y), frame_at(right, _y));
-            double at = left;
-            _p.drawLine(frame_at(at, top), frame_at(at, _y));
-            for (double width : table.widths) {
-                at += width;
-                _p.drawLine(frame_at(at, top), frame_at(at, _y));
+        if (_y > top) {
+            if (table.grid > 0) {
+                rules.push_back(_y);
+                QList<QLineF> across, down;
+                for (double y : rules)
+                    across.append(QLineF(frame_at(columns.left, y), frame_at(columns.right, y)));
+                double at = columns.left;
+                down.append(QLineF(frame_at(at, top), frame_at(at, _y)));
+                for (double width : columns.widths) {
+                    at += width;
+                    down.append(QLineF(frame_at(at, top), frame_at(at, _y)));
+                }
+                _p.setPen(grid_pen(table, table.grid));
+                _p.drawLines(across);
+                _p.drawLines(down);
+            }
+            const double box = table.box > 0 ? table.box : table.grid;
+            if (box > table.grid) {
+                _p.setPen(grid_pen(table, box));
+                _p.setBrush(Qt::NoBrush);
+                _p.drawRect(
+                    QRectF(frame_at(columns.left, top), QSizeF((columns.right - columns.left) * K, (_y - top) * K)));
             }
         }
-        const double box = table.box > 0 ? table.box : table.grid;
-        if (box > table.grid) {
-            _p.setPen(grid_pen(table, box));
-            _p.setBrush(Qt::NoBrush);
-            _p.drawRect(QRectF(frame_at(left, top), QSizeF((right - left) * K, (_y - top) * K)));
-        }
+        rules.clear();
     }
 
-    void put(const Table& given)
+    // Rows are laid out one at a time as they are placed (the header once), so that a table of any length holds
+    // only a row's layout at a time.
+    void put(const Table& table)
     {
-        if (given.rows.empty())
+        if (table.rows.empty())
             return;
-        const Table table = fitted(given);
-        const std::size_t header_rows = std::min<std::size_t>(std::max(0, table.header_rows), table.rows.size());
-        std::vector<std::vector<TextBlock>> laid;
-        std::vector<double> heights;
-        for (std::size_t r = 0; r < table.rows.size(); ++r) {
-            laid.push_back(lay_out_row(table, r));
-            heights.push_back(row_height(table, r, laid.back()));
-        }
-        double header_height = 0;
-        for (std::size_t r = 0; r < header_rows; ++r)
-            header_height += heights[r];
-
-        const auto whole = [&](std::size_t r) {
-            std::vector<std::size_t> none(table.widths.size(), 0), all;
-            for (const TextBlock& cell : laid[r])
-                all.push_back(cell.advances.size());
-            return std::make_pair(none, all);
+        const Columns columns = columns_of(table);
+        std::vector<Row> measured;
+        if (_measured_table == &table)
+            measured = std::move(_measured_rows);
+        _measured_table = nullptr;
+        const auto row_at = [&](std::size_t r) {
+            return r < measured.size() ? std::move(measured[r]) : lay_out_row(table, columns, r);
         };
+        const std::size_t header_rows = std::min<std::size_t>(std::max(0, table.header_rows), table.rows.size());
+        std::vector<Row> header;
+        double header_height = 0;
+        for (std::size_t r = 0; r < header_rows; ++r) {
+            header.push_back(row_at(r));
+            header_height += header.back().height;
+        }
+        std::vector<double> rules;
         const auto put_header = [&] {
-            for (std::size_t r = 0; r < header_rows; ++r) {
-                const auto [first, last] = whole(r);
-                draw_row(table, r, laid[r], first, last, heights[r]);
-            }
+            for (std::size_t r = 0; r < header_rows; ++r)
+                draw_row(table, columns, r, header[r], nullptr, header[r].height, rules);
         };
 
         // The header goes with the first body row, as does any row with it.
-        need(header_height + (table.rows.size() > header_rows ? heights[header_rows] : 0));
+        Row row = header_rows < table.rows.size() ? row_at(header_rows) : Row{};
+        need(header_height + row.height);
         double top = _y;
         put_header();
         for (std::size_t r = header_rows; r < table.rows.size(); ++r) {
-            if (heights[r] > room() + 1e-6 && heights[r] <= _frame_height - header_height) {
-                finish_segment(table, top);
+            if (r > header_rows)
+                row = row_at(r);
+            if (row.height > room() + 1e-6 && row.height <= _frame_height - header_height) {
+                finish_segment(table, columns, top, rules);
                 new_page();
                 top = _y;
                 put_header();
             }
-            if (heights[r] <= room() + 1e-6) {
-                const auto [first, last] = whole(r);
-                draw_row(table, r, laid[r], first, last, heights[r]);
+            if (row.height <= room() + 1e-6) {
+                draw_row(table, columns, r, row, nullptr, row.height, rules);
                 continue;
             }
             // A row taller than a page: its cells continue on the next pages, line by line.
             const Padding& pad = table.body_padding;
-            std::vector<std::size_t> first(table.widths.size(), 0);
+            std::vector<Lines> parts(row.cells.size());
             while (true) {
-                std::vector<std::size_t> last(first);
                 double tallest = 0;
                 bool more = false;
-                for (std::size_t c = 0; c < laid[r].size(); ++c) {
+                for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                    const std::vector<double>& advances = row.cells[c].advances;
+                    std::size_t& last = parts[c].second;
+                    last = parts[c].first;
                     double used = 0;
-                    while (last[c] < laid[r][c].advances.size() &&
-                           pad.top + used + laid[r][c].advances[last[c]] + pad.bottom <= room() + 1e-6)
-                        used += laid[r][c].advances[last[c]++];
-                    if (last[c] == first[c] && last[c] < laid[r][c].advances.size() &&
+                    while (last < advances.size() && pad.top + used + advances[last] + pad.bottom <= room() + 1e-6)
+                        used += advances[last++];
+                    if (last == parts[c].first && last < advances.size() &&
                         room() >= _frame_height - header_height - 1e-6)
-                        used += laid[r][c].advances[last[c]++]; // never stall on a line taller than a page
+                        used += advances[last++]; // never stall on a line taller than a page
                     tallest = std::max(tallest, used);
-                    more = more || last[c] < laid[r][c].advances.size();
+                    more = more || last < advances.size();
                 }
-                draw_row(table, r, laid[r], first, last, pad.top + tallest + pad.bottom);
+                draw_row(table, columns, r, row, &parts, pad.top + tallest + pad.bottom, rules);
                 if (!more)
                     break;
-                finish_segment(table, top);
+                finish_segment(table, columns, top, rules);
                 new_page();
                 top = _y;
                 put_header();
-                first = last;
+                for (Lines& lines : parts)
+                    lines.first = lines.second;
             }
         }
-        finish_segment(table, top);
+        finish_segment(table, columns, top, rules);
     }
 
-    QPdfWriter& _writer;
     QPainter& _p;
+    mutable Faces _faces;
     const PageSetup& _setup;
     QSizeF _page_size;
     double _frame_width, _frame_height;
+    QPdfWriter& _writer;
     int _page = 1;
-    double _y = 0;      // points used on this page, from the top of the text frame
-    bool _used = false; // anything drawn in the text frame of this page
+    double _y = 0;                                  // points used on this page, from the top of the text frame
+    bool _used = false;                             // anything drawn in the text frame of this page
+    const Face* _font = nullptr;                    // the face the painter is set to, when a single line set it
+    mutable const Table* _measured_table = nullptr; // a table measured for a block and about to be placed
+    mutable std::vector<Row> _measured_rows;        // its first rows, laid out
 };
 
 QString xmp_text(const QString& text)
@@ -783,12 +1170,14 @@ QString escape(const std::string& text)
 
 int write_pdf(const std::string& path, const PageSetup& setup, const std::vector<Element>& elements)
 {
-    // The document is built in memory and written in one go, so a failure leaves any older file as it was.
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    // Pages go straight to a temporary file beside the target, which replaces it only once the document is complete:
+    // a failure leaves any older file as it was.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        throw UserError("Cannot write " + path + ": " + file.errorString().toStdString());
     int pages = 0;
     {
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&file);
         writer.setResolution(RESOLUTION);
         writer.setPageSize(setup.size);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
@@ -801,12 +1190,16 @@ int write_pdf(const std::string& path, const PageSetup& setup, const std::vector
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::LosslessImageRendering);
         Flow flow(writer, painter, setup);
-        for (const Element& element : elements)
+        for (const Element& element : elements) {
+            if (file.error() != QFileDevice::NoError)
+                break; // a full disk: the rest is not laid out, and the commit below fails with the reason
             flow.place(element);
+        }
         pages = flow.pages();
         painter.end();
     }
-    write_file_atomic(path, buffer.data().toStdString());
+    if (!file.commit())
+        throw UserError("Cannot write " + path + ": " + file.errorString().toStdString());
     return pages;
 }
 

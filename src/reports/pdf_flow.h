@@ -116,8 +116,9 @@ struct PageSetup {
     std::function<void(Canvas&, int page)> decorate;
 };
 
-// Lays out the elements and writes the PDF at `path`, replacing it. Throws UserError when the file cannot be written.
-// Returns the number of pages.
+// Lays out the elements and writes the PDF at `path`, replacing it once the document is complete (until then the pages
+// go to a temporary file beside it), so that a failure leaves any older file as it was. Throws UserError when the file
+// cannot be written. Returns the number of pages.
 int write_pdf(const std::string& path, const PageSetup& setup, const std::vector<Element>& elements);
 
 } // namespace corvalith::reports::pdf

@@ -116,17 +116,17 @@ std::function<void(Canvas&, int)> page_decoration(const Doc& results, const QStr
     const QString firm = trimmed_text(branding, "firm_name");
     const QString title = firm.isEmpty() ? QStringLiteral("Corvalith") : firm;
     const QString right = project + QStringLiteral("  •  Data Date: ") + date;
-    return [bar, title, right](Canvas& canvas, int page) {
+    // Read once, so that every page shows the same time (and the clock's time-zone lookup is not repeated per page).
+    const QString generated = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString footer = QStringLiteral("Generated %1  •  100% offline — schedule data not uploaded").arg(generated);
+    return [bar, title, right, footer](Canvas& canvas, int page) {
         const double width = 8.5 * INCH;
         const double height = 11 * INCH;
         canvas.rect(0, height - 0.55 * INCH, width, 0.55 * INCH, bar);
         canvas.text(0.5 * INCH, height - 0.35 * INCH, title, 11, Qt::white, Anchor::LEFT, true);
         canvas.text(width - 0.5 * INCH, height - 0.35 * INCH, right, 9, Qt::white, Anchor::RIGHT);
         canvas.rect(0, 0, width, 0.4 * INCH, BORDER_COLOR);
-        const QString generated = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-        canvas.text(0.5 * INCH, 0.15 * INCH,
-                    QStringLiteral("Generated %1  •  100% offline — schedule data not uploaded").arg(generated), 8,
-                    MUTED_COLOR);
+        canvas.text(0.5 * INCH, 0.15 * INCH, footer, 8, MUTED_COLOR);
         canvas.text(width - 0.5 * INCH, 0.15 * INCH, QStringLiteral("Page %1").arg(page), 8, MUTED_COLOR,
                     Anchor::RIGHT);
     };
