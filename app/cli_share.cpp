@@ -7,6 +7,7 @@
 
 #include "cli_analyze.h"
 #include "cli_commands.h"
+#include "cli_report.h"
 #include "common/errors.h"
 #include "config/settings.h"
 #include "engine/analysis.h"
@@ -19,21 +20,6 @@
 namespace corvalith::cli {
 
 namespace {
-
-// Reports set text and pictures with Qt's font and image machinery, and the credential store answers through Qt's
-// event loop: both need an application object. Without a display it draws offscreen.
-std::unique_ptr<QGuiApplication> gui_application()
-{
-    if (QCoreApplication::instance())
-        return nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "corvalith-cli";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
 
 // The `sharing` group with its secrets. A --settings file is read as the user's own settings are: a secret it leaves
 // empty comes from the credential store.

@@ -987,18 +987,25 @@ void MainWindow::_portfolio_from_files()
         run_portfolio(paths);
 }
 
-void MainWindow::_portfolio_from_folder()
+QStringList MainWindow::_pick_folder_schedules(QString* folder)
 {
-    const QString folder = prompts::open_folder(this, QStringLiteral("Pick a folder containing .xer schedule files"));
-    if (folder.isEmpty())
-        return;
-    const QStringList paths = folder_schedules(folder);
-    if (paths.isEmpty()) {
+    const QString picked = prompts::open_folder(this, QStringLiteral("Pick a folder containing .xer schedule files"));
+    if (picked.isEmpty())
+        return {};
+    const QStringList paths = folder_schedules(picked);
+    if (paths.isEmpty())
         prompts::message(this, QMessageBox::Information, QStringLiteral("No Schedules"),
                          QStringLiteral("No .xer files found in that folder."));
-        return;
-    }
-    run_portfolio(paths);
+    if (folder)
+        *folder = picked;
+    return paths;
+}
+
+void MainWindow::_portfolio_from_folder()
+{
+    const QStringList paths = _pick_folder_schedules();
+    if (!paths.isEmpty())
+        run_portfolio(paths);
 }
 
 void MainWindow::run_portfolio(const QStringList& paths)
@@ -1043,15 +1050,10 @@ void MainWindow::_on_portfolio_ready(const SharedDoc& portfolio)
 
 void MainWindow::batch_compare()
 {
-    const QString folder = prompts::open_folder(this, QStringLiteral("Pick a folder containing .xer schedule files"));
-    if (folder.isEmpty())
+    QString folder;
+    const QStringList paths = _pick_folder_schedules(&folder);
+    if (paths.isEmpty())
         return;
-    const QStringList paths = folder_schedules(folder);
-    if (paths.isEmpty()) {
-        prompts::message(this, QMessageBox::Information, QStringLiteral("No Schedules"),
-                         QStringLiteral("No .xer files found in that folder."));
-        return;
-    }
     if (paths.size() > 12 &&
         !prompts::ask(this, QStringLiteral("Large Batch"),
                       QStringLiteral("Found %1 .xer files. Process all of them? (Each schedule parse takes a few "

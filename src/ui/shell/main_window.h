@@ -175,6 +175,8 @@ private:
     void _add_revision();
     void _clear_snapshots();
     void _portfolio_from_files();
+    // The schedules of a folder the user picks (the "No Schedules" box when it has none); `folder` receives it.
+    QStringList _pick_folder_schedules(QString* folder = nullptr);
     void _portfolio_from_folder();
     void _on_portfolio_ready(const SharedDoc& portfolio);
     void _portfolio_settled(const QString& status);
