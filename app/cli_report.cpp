@@ -10,15 +10,12 @@
 #include "common/errors.h"
 #include "engine/analysis.h"
 #include "engine/annotations.h"
+#include "reports/excel_report.h"
 #include "reports/pdf_report.h"
 #include "reports/report_bundle.h"
 
 namespace corvalith::cli {
 
-namespace {
-
-// Reports set text and pictures with Qt's font and image machinery, which needs a GUI application object; without a
-// display it draws offscreen.
 std::unique_ptr<QGuiApplication> gui_application()
 {
     if (QCoreApplication::instance())
@@ -32,16 +29,15 @@ std::unique_ptr<QGuiApplication> gui_application()
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-} // namespace
-
 int command_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
 {
-    const Arguments arguments = parse_arguments(args, {"--pdf", "--baseline", "--settings", "--project"}, {});
+    const Arguments arguments = parse_arguments(args, {"--pdf", "--xlsx", "--baseline", "--settings", "--project"}, {});
     if (arguments.positional.size() != 1)
         throw ArgumentError{"report takes one FILE"};
     const std::string* pdf = arguments.option("--pdf");
-    if (!pdf)
-        throw ArgumentError{"report needs --pdf OUT"};
+    const std::string* xlsx = arguments.option("--xlsx");
+    if (!pdf && !xlsx)
+        throw ArgumentError{"report needs --pdf OUT, --xlsx OUT or both"};
     const Doc settings = cli_settings(arguments, err);
     const xer::ReadOptions options = read_options(arguments);
     const std::string& path = arguments.positional[0];
@@ -55,8 +51,14 @@ int command_report(const std::vector<std::string>& args, std::ostream& out, std:
     Doc bundle = reports::report_bundle(std::move(run.bundle), extras);
 
     const std::unique_ptr<QGuiApplication> app = gui_application();
-    reports::generate_pdf(bundle, *pdf, &run.reader);
-    out << *pdf << '\n';
+    if (pdf) {
+        reports::generate_pdf(bundle, *pdf, &run.reader);
+        out << *pdf << '\n';
+    }
+    if (xlsx) {
+        reports::generate_excel(bundle, *xlsx, &run.reader);
+        out << *xlsx << '\n';
+    }
     leftovers.keep(std::move(run));
     leftovers.keep(std::move(bundle));
     leftovers.keep(std::move(extras));

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,4 +160,43 @@ TEST_F(Cli, TheProgramWritesTheWholeDocumentOrFails)
     EXPECT_EQ(text_of(out).rfind("usage: corvalith-cli <command>", 0), 0u);
     ASSERT_EQ(program("--version", out), 0);
     EXPECT_EQ(text_of(out).rfind("corvalith-cli ", 0), 0u);
+}
+
+// One report run writes the PDF, the workbook or both, each read back by its own reader; without either it is a usage
+// error, and an output that cannot be written fails with its path.
+TEST_F(Cli, ReportWritesThePdfTheWorkbookOrBoth)
+{
+    const fs::path pdf = folder() / "report.pdf", xlsx = folder() / "report.xlsx";
+    const auto read = [](const std::string& command) {
+        std::string text;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        char chunk[4096];
+        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+            text.append(chunk, n);
+        ::pclose(pipe);
+        return text;
+    };
+
+    const Outcome both = run({"report", SAMPLE, "--pdf", pdf.string(), "--xlsx", xlsx.string()});
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, pdf.string() + "\n" + xlsx.string() + "\n");
+    EXPECT_NE(read("pdfinfo '" + pdf.string() + "'").find("Title:           Corvalith – "), std::string::npos);
+    const std::string sheets = "/usr/bin/python3 -c 'import openpyxl, sys; "
+                               "print(openpyxl.load_workbook(sys.argv[1], read_only=True).sheetnames[:2])' ";
+    EXPECT_EQ(read(sheets + "'" + xlsx.string() + "'"), "['Guide', 'Summary']\n");
+
+    fs::remove(pdf);
+    const Outcome workbook_only = run({"report", SAMPLE, "--xlsx", xlsx.string()});
+    ASSERT_EQ(workbook_only.status, 0) << workbook_only.err;
+    EXPECT_EQ(workbook_only.out, xlsx.string() + "\n");
+    EXPECT_FALSE(fs::exists(pdf));
+
+    const Outcome neither = run({"report", SAMPLE});
+    EXPECT_EQ(neither.status, 2);
+    EXPECT_NE(neither.err.find("report needs --pdf OUT, --xlsx OUT or both"), std::string::npos);
+
+    const fs::path missing = folder() / "missing";
+    const Outcome failed = run({"report", SAMPLE, "--xlsx", (missing / "report.xlsx").string()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find(missing.string()), std::string::npos) << failed.err;
 }
