@@ -33,6 +33,7 @@
 
 #include "../config/fake_credentials.h"
 #include "../real_fixtures.h"
+#include "../share/peers.h"
 #include "config/settings.h"
 #include "config/snapshots.h"
 #include "engine/annotations.h"
@@ -1087,4 +1088,54 @@ TEST_F(MainWindowTest, ReportCommandsWriteWhatTheWindowHolds)
     EXPECT_EQ(_prompts.messages.last(), "Slack|No Slack webhook URL configured.\nGo to Edit > Settings > Sharing.");
     window.action("email")->trigger();
     EXPECT_EQ(_prompts.messages.last(), "Email|SMTP is not configured.\nGo to Edit > Settings > Sharing.");
+}
+
+// Send to Slack and Email Report reach real peers on this machine: the webhook gets the summary, the SMTP server (its
+// certificate trusted through the environment's extra CA) gets the report PDF after STARTTLS and a login with the
+// stored password; a peer that refuses comes back as the error box.
+TEST_F(MainWindowTest, SendCommandsReachTheirPeers)
+{
+    using namespace share_test;
+    const fs::path scratch = scratch_folder("window-share");
+    const TestCertificates certificates = make_certificates(scratch / "certificates");
+    qputenv("CORVALITH_CA_FILE", QByteArray::fromStdString(certificates.ca.string()));
+    const ScriptServer webhook("webhook_server.py", scratch / "hook", {"--statuses", "200,500"});
+    const ScriptServer smtp("smtp_server.py", scratch / "mail",
+                            {"--cert", certificates.server_cert.string(), "--key", certificates.server_key.string(),
+                             "--login", "planner@example.com:s3cret", "--auth-required"});
+    Doc settings = config::load_settings();
+    settings["sharing"] = {{"slack_webhook_url", "http://127.0.0.1:" + std::to_string(webhook.port()) + "/hook"},
+                           {"email_smtp_host", "127.0.0.1"},
+                           {"email_smtp_port", smtp.port()},
+                           {"email_smtp_user", "planner@example.com"},
+                           {"email_smtp_password", "s3cret"},
+                           {"email_from", "planner@example.com"},
+                           {"email_to_default", "pm@example.com"},
+                           {"email_use_tls", true}};
+    config::save_settings(settings);
+
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+
+    ASSERT_TRUE(run_report(window, [&] { window.action("slack")->trigger(); }));
+    EXPECT_EQ(window.status_text(), "Message posted to Slack.");
+    EXPECT_TRUE(_prompts.messages.last().startsWith("Slack|Posted to Slack."))
+        << _prompts.messages.last().toStdString();
+    EXPECT_NE(read_bytes(webhook.out() / "request-1.body").find("RVO-2026"), std::string::npos);
+
+    ASSERT_TRUE(run_report(window, [&] { window.action("slack")->trigger(); }));
+    EXPECT_EQ(window.status_text(), "Slack post failed.");
+    EXPECT_TRUE(_prompts.messages.last().startsWith("Slack Error|")) << _prompts.messages.last().toStdString();
+
+    _prompts.answer(QString("pm@example.com, qa@example.com"));
+    ASSERT_TRUE(run_report(window, [&] { window.action("email")->trigger(); }));
+    EXPECT_EQ(window.status_text(), "Email sent to 2 recipient(s).");
+    EXPECT_EQ(_prompts.messages.last(), "Email|Email sent to:\n  pm@example.com\n  qa@example.com");
+    const std::string mail = read_bytes(smtp.out() / "message-1.json");
+    EXPECT_NE(mail.find(R"("login": "planner@example.com")"), std::string::npos) << mail;
+    EXPECT_EQ(read_bytes(smtp.out() / "message-1.attachment-1").rfind("%PDF-", 0), 0u);
+
+    qunsetenv("CORVALITH_CA_FILE");
+    fs::remove_all(scratch);
 }
