@@ -7,6 +7,7 @@
 #include "build_info.h"
 #include "cli_analyze.h"
 #include "cli_compare.h"
+#include "cli_diff.h"
 #include "cli_notes.h"
 #include "cli_portfolio.h"
 #include "cli_report.h"
@@ -40,6 +41,8 @@ constexpr const char* USAGE =
     "                       Monte Carlo schedule risk analysis; N from 1 to 100,000 (default 10,000)\n"
     "  compare BASE CURRENT [--settings F]\n"
     "                       how the current schedule moved against the baseline, check by check\n"
+    "  diff BASE CURRENT    what changed from one update of a schedule to the next, activity by activity, and\n"
+    "                       why the finish moved: the changes on the driving path and the days each added\n"
     "  trend FILE... [--baseline-index N] [--settings F]\n"
     "                       key figures of revisions in order, with deltas between consecutive revisions or\n"
     "                       from revision N (counted from 0)\n"
@@ -49,9 +52,9 @@ constexpr const char* USAGE =
     "  share FILE (--email ADDR[,ADDR...] | --slack) [--settings F] [--ca-file F]\n"
     "                       e-mails the health report PDF, or posts its summary to Slack, with the sharing settings\n"
     "                       and the stored secrets; --ca-file trusts one more certificate authority\n"
-    "  Every command that reads a schedule (tables, analyze, portfolio, risk, compare, trend, report, share) takes\n"
-    "  --project SHORT_NAME: only that project's activities and the relationships between them. Without it a file\n"
-    "  of several projects is analysed whole, named and dated after the project with the most activities.\n"
+    "  Every command that reads a schedule (tables, analyze, portfolio, risk, compare, diff, trend, report, share)\n"
+    "  takes --project SHORT_NAME: only that project's activities and the relationships between them. Without it a\n"
+    "  file of several projects is analysed whole, named and dated after the project with the most activities.\n"
     "  snapshots PROJECT [--clear | --prune AGE COUNT]\n"
     "                       the saved snapshots of a project; --clear deletes them, --prune deletes those older\n"
     "                       than AGE days, then the earliest until COUNT remain (0: no limit)\n";
@@ -92,8 +95,8 @@ const std::map<std::string, Command>& commands()
     static const std::map<std::string, Command> table = {
         {"tables", command_tables}, {"notes", command_notes},         {"analyze", command_analyze},
         {"risk", command_risk},     {"portfolio", command_portfolio}, {"compare", command_compare},
-        {"trend", command_trend},   {"snapshots", command_snapshots}, {"report", command_report},
-        {"share", command_share},
+        {"diff", command_diff},     {"trend", command_trend},         {"snapshots", command_snapshots},
+        {"report", command_report}, {"share", command_share},
     };
     return table;
 }

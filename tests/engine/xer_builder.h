@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct ProjectFields {
 struct CalendarFields {
     std::string clndr_id{}, clndr_name{}, day_hr_cnt{};
     std::string default_flag = "N";
+    std::string clndr_data{}; // the column is written only when some calendar has data
 };
 
 struct TaskFields {
@@ -33,6 +35,13 @@ struct TaskFields {
     std::string early_start_date{}, early_end_date{};
     std::string act_start_date{}, act_end_date{};
     std::string target_end_date{};
+    // Written only when some task sets them, so the texts of tests that do not use them stay as they were.
+    std::string wbs_id{}, remain_drtn_hr_cnt{}, cstr_date{}, phys_complete_pct{};
+    std::string late_start_date{}, late_end_date{};
+};
+
+struct WbsFields {
+    std::string wbs_id{}, wbs_short_name{}, wbs_name{}, parent_wbs_id{};
 };
 
 // One "%R" line of tab-separated field texts.
@@ -49,9 +58,16 @@ inline std::string calendar_table(const std::vector<CalendarFields>& calendars)
 {
     if (calendars.empty())
         return {};
-    std::string out = "%T\tCALENDAR\n%F\tclndr_id\tclndr_name\tday_hr_cnt\tdefault_flag\n";
-    for (const auto& c : calendars)
-        out += xer_row({c.clndr_id, c.clndr_name, c.day_hr_cnt, c.default_flag});
+    const bool with_data =
+        std::any_of(calendars.begin(), calendars.end(), [](const CalendarFields& c) { return !c.clndr_data.empty(); });
+    std::string out = "%T\tCALENDAR\n%F\tclndr_id\tclndr_name\tday_hr_cnt\tdefault_flag";
+    out += with_data ? "\tclndr_data\n" : "\n";
+    for (const auto& c : calendars) {
+        std::vector<std::string> values{c.clndr_id, c.clndr_name, c.day_hr_cnt, c.default_flag};
+        if (with_data)
+            values.push_back(c.clndr_data);
+        out += xer_row(values);
+    }
     return out;
 }
 
@@ -93,6 +109,11 @@ public:
         _links.push_back({std::move(task_id), std::move(pred_task_id), std::move(pred_type), std::move(lag_hr_cnt)});
         return *this;
     }
+    XerBuilder& wbs(WbsFields fields)
+    {
+        _wbs.push_back(std::move(fields));
+        return *this;
+    }
     XerBuilder& assignment(std::string task_id, std::string target_qty)
     {
         _assignments.push_back({std::move(task_id), std::move(target_qty)});
@@ -111,14 +132,28 @@ public:
                                 p.plan_start_date, p.plan_end_date, p.scd_end_date});
         }
         out += calendar_table(_calendars);
+        if (!_wbs.empty()) {
+            out += "%T\tPROJWBS\n%F\twbs_id\tproj_id\twbs_short_name\twbs_name\tparent_wbs_id\n";
+            for (const auto& w : _wbs)
+                out += xer_row({w.wbs_id, "1", w.wbs_short_name, w.wbs_name, w.parent_wbs_id});
+        }
         if (!_tasks.empty()) {
             out += "%T\tTASK\n%F\ttask_id\ttask_code\ttask_name\ttask_type\tstatus_code\tclndr_id\tcstr_type\t"
                    "total_float_hr_cnt\ttarget_drtn_hr_cnt\tearly_start_date\tearly_end_date\tact_start_date\t"
-                   "act_end_date\ttarget_end_date\n";
-            for (const auto& t : _tasks)
-                out += xer_row({t.task_id, t.task_code, t.task_name, t.task_type, t.status_code, t.clndr_id,
-                                t.cstr_type, t.total_float_hr_cnt, t.target_drtn_hr_cnt, t.early_start_date,
-                                t.early_end_date, t.act_start_date, t.act_end_date, t.target_end_date});
+                   "act_end_date\ttarget_end_date";
+            const auto extras = extra_task_columns();
+            for (const auto& [name, field] : extras)
+                out += "\t" + std::string(name);
+            out += "\n";
+            for (const auto& t : _tasks) {
+                std::vector<std::string> values{
+                    t.task_id,        t.task_code,      t.task_name,          t.task_type,          t.status_code,
+                    t.clndr_id,       t.cstr_type,      t.total_float_hr_cnt, t.target_drtn_hr_cnt, t.early_start_date,
+                    t.early_end_date, t.act_start_date, t.act_end_date,       t.target_end_date};
+                for (const auto& [name, field] : extras)
+                    values.push_back(t.*field);
+                out += xer_row(values);
+            }
         }
         if (!_links.empty()) {
             out += "%T\tTASKPRED\n%F\ttask_pred_id\ttask_id\tpred_task_id\tpred_type\tlag_hr_cnt\n";
@@ -138,8 +173,27 @@ public:
     engine::ScheduleReader reader() const { return engine::ScheduleReader::from_text(text()); }
 
 private:
+    using TaskColumn = std::pair<const char*, std::string TaskFields::*>;
+    // The optional TASK columns some task sets, in a fixed order.
+    std::vector<TaskColumn> extra_task_columns() const
+    {
+        const TaskColumn all[] = {{"wbs_id", &TaskFields::wbs_id},
+                                  {"remain_drtn_hr_cnt", &TaskFields::remain_drtn_hr_cnt},
+                                  {"cstr_date", &TaskFields::cstr_date},
+                                  {"phys_complete_pct", &TaskFields::phys_complete_pct},
+                                  {"late_start_date", &TaskFields::late_start_date},
+                                  {"late_end_date", &TaskFields::late_end_date}};
+        std::vector<TaskColumn> used;
+        for (const auto& column : all)
+            if (std::any_of(_tasks.begin(), _tasks.end(),
+                            [&](const TaskFields& t) { return !(t.*column.second).empty(); }))
+                used.push_back(column);
+        return used;
+    }
+
     std::vector<ProjectFields> _projects;
     std::vector<CalendarFields> _calendars;
+    std::vector<WbsFields> _wbs;
     std::vector<TaskFields> _tasks;
     std::vector<std::vector<std::string>> _links;       // task_id, pred_task_id, pred_type, lag_hr_cnt
     std::vector<std::vector<std::string>> _assignments; // task_id, target_qty
