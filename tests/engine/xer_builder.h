@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ struct TaskFields {
     // Written only when some task sets them, so the texts of tests that do not use them stay as they were.
     std::string wbs_id{}, remain_drtn_hr_cnt{}, cstr_date{}, phys_complete_pct{};
     std::string late_start_date{}, late_end_date{};
+};
+
+// P6's scheduling options of the first project, written as a SCHEDOPTIONS table only when a test sets them.
+struct ScheduleOptionFields {
+    std::string sched_retained_logic = "Y";
+    std::string sched_progress_override = "N";
+    std::string sched_calendar_on_relationship_lag = "rcal_Predecessor";
+    std::string sched_float_type = "FT_FF";
+    std::string sched_lag_early_start_flag = "Y";
 };
 
 struct WbsFields {
@@ -114,6 +124,11 @@ public:
         _wbs.push_back(std::move(fields));
         return *this;
     }
+    XerBuilder& schedule_options(ScheduleOptionFields fields)
+    {
+        _options = std::move(fields);
+        return *this;
+    }
     XerBuilder& assignment(std::string task_id, std::string target_qty)
     {
         _assignments.push_back({std::move(task_id), std::move(target_qty)});
@@ -131,6 +146,11 @@ public:
                 out += xer_row({std::to_string(id++), p.proj_short_name, p.last_recalc_date, p.clndr_id,
                                 p.plan_start_date, p.plan_end_date, p.scd_end_date});
         }
+        if (const auto& o = _options)
+            out += "%T\tSCHEDOPTIONS\n%F\tschedoptions_id\tproj_id\tsched_retained_logic\tsched_progress_override\t"
+                   "sched_calendar_on_relationship_lag\tsched_float_type\tsched_lag_early_start_flag\n" +
+                   xer_row({"1", "1", o->sched_retained_logic, o->sched_progress_override,
+                            o->sched_calendar_on_relationship_lag, o->sched_float_type, o->sched_lag_early_start_flag});
         out += calendar_table(_calendars);
         if (!_wbs.empty()) {
             out += "%T\tPROJWBS\n%F\twbs_id\tproj_id\twbs_short_name\twbs_name\tparent_wbs_id\n";
@@ -194,6 +214,7 @@ private:
     std::vector<ProjectFields> _projects;
     std::vector<CalendarFields> _calendars;
     std::vector<WbsFields> _wbs;
+    std::optional<ScheduleOptionFields> _options;
     std::vector<TaskFields> _tasks;
     std::vector<std::vector<std::string>> _links;       // task_id, pred_task_id, pred_type, lag_hr_cnt
     std::vector<std::vector<std::string>> _assignments; // task_id, target_qty
