@@ -8,6 +8,7 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
+#include "risk/risk_charts.h"
 #include "risk/risk_estimator.h"
 #include "risk/statistics.h"
 #include "risk/trade_detector.h"
@@ -107,16 +108,20 @@ AnalysisResult analyze(Schedule& schedule, const AnalysisConfig& config, const P
     result.risk_exposure_days = stats.risk_exposure_days;
     result.risk_rating = std::move(stats.risk_rating);
     result.activity_stats = std::move(stats.activity_stats);
-    result.top_by_ci = std::move(stats.top_by_ci);
-    result.top_by_ssi = std::move(stats.top_by_ssi);
+    result.top_by_ci = stats.top_by_ci; // the charts read them from the statistics below
+    result.top_by_ssi = stats.top_by_ssi;
     result.float_summary = std::move(stats.float_summary);
     result.health_flags = std::move(stats.health_flags);
     result.trade_breakdown = std::move(stats.trade_breakdown);
     result.risk_register = std::move(stats.risk_register);
     options.cancel.checkpoint();
     result.raw_finish_sample = finish_sample(simulation);
-    // The chart documents are optional: without a chart builder the map stays empty, as when building fails.
-    result.charts = Doc::object();
+    // The charts are optional: a run whose finish offsets have no dates (no data date) still gives its result.
+    try {
+        result.charts = build_charts(result, simulation, stats);
+    } catch (const std::exception&) {
+        result.charts = Doc::object();
+    }
     if (offsets != nullptr) {
         offsets->p_offsets = stats.p_offsets;
         offsets->baseline_finish_offset = simulation.baseline_finish_offset;

@@ -131,7 +131,11 @@ TEST(Analyze, FillsTheResultFromTheStages)
     EXPECT_TRUE(result.mean_finish);
     EXPECT_FALSE(result.risk_rating.empty());
     EXPECT_EQ(result.activity_stats.size(), 4U);
-    EXPECT_TRUE(result.charts.is_object());
+    ASSERT_EQ(result.charts.size(), 5U); // histogram ... float_hist, from this run's finish dates
+    std::int64_t binned = 0;
+    for (const Doc& count : result.charts["histogram"]["data"][0]["y"])
+        binned += count.get<std::int64_t>();
+    EXPECT_EQ(binned, 2000);
     EXPECT_TRUE(result.narrative_markdown.empty());
 
     ASSERT_EQ(result.raw_finish_sample.size(), 1000U);
