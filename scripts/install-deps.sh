@@ -7,7 +7,7 @@ packages="g++ cmake ninja-build pkg-config git python3 qt6-base-dev qt6-qpa-plug
   nlohmann-json3-dev libcurl4-openssl-dev fontconfig fonts-liberation2 fonts-noto-color-emoji"
 if [ "${1:-}" = "--tests" ]; then
     packages="$packages ccache clang-format libgtest-dev libgmock-dev xvfb xauth imagemagick poppler-utils qpdf python3-openpyxl
-  python3-aiosmtpd openssl dbus gnome-keyring libsecret-tools libreoffice-calc-nogui fonts-crosextra-carlito"
+  python3-aiosmtpd openssl dbus gnome-keyring libsecret-tools libreoffice-calc-nogui fonts-crosextra-carlito chromium"
 fi
 missing=""
 for p in $packages; do
