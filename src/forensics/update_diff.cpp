@@ -18,23 +18,33 @@ namespace {
 
 constexpr std::array<const char*, 7> WEEKDAYS = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
-// Each activity of the current file whose code the base file also holds, with its base activity (first of a code
-// given twice on either side).
 struct Pair {
     std::size_t base, current;
 };
 
-std::vector<Pair> matched(const UpdateFile& base, const UpdateFile& current)
+// The activities of the two files matched by code, each code standing for its first activity in a file.
+struct Matching {
+    std::vector<std::size_t> in_base;    // by current activity: the base activity of its code, NONE when none
+    std::vector<std::size_t> in_current; // by base activity: the same the other way
+    std::vector<Pair> pairs;             // the codes of the current file the base also holds, in current order
+};
+
+std::vector<std::size_t> counterparts(const UpdateFile& from, const UpdateFile& to)
 {
-    std::vector<Pair> pairs;
-    pairs.reserve(current.activity_count());
-    for (std::size_t i = 0; i < current.activity_count(); ++i) {
-        const std::string_view code = current.activity(i).task_code;
-        const std::size_t b = base.find(code);
-        if (b != NONE && current.find(code) == i)
-            pairs.push_back({b, i});
-    }
-    return pairs;
+    std::vector<std::size_t> other(from.activity_count());
+    for (std::size_t i = 0; i < other.size(); ++i)
+        other[i] = to.find(from.activity(i).task_code);
+    return other;
+}
+
+Matching matched(const UpdateFile& base, const UpdateFile& current)
+{
+    Matching m{counterparts(current, base), counterparts(base, current), {}};
+    m.pairs.reserve(current.activity_count());
+    for (std::size_t i = 0; i < current.activity_count(); ++i)
+        if (m.in_base[i] != NONE && current.first_of_code(i))
+            m.pairs.push_back({m.in_base[i], i});
+    return m;
 }
 
 Doc text(std::string_view value)
@@ -66,18 +76,18 @@ Doc side_record(const UpdateFile& file)
     return side;
 }
 
-Doc activities_record(const UpdateFile& base, const UpdateFile& current, const std::vector<Pair>& pairs)
+Doc activities_record(const UpdateFile& base, const UpdateFile& current, const Matching& matching)
 {
     Doc added = Doc::array();
     Doc deleted = Doc::array();
     Doc renamed = Doc::array();
     for (std::size_t i = 0; i < current.activity_count(); ++i)
-        if (base.find(current.activity(i).task_code) == NONE && current.find(current.activity(i).task_code) == i)
+        if (matching.in_base[i] == NONE && current.first_of_code(i))
             added.push_back(activity_entry(current.activity(i)));
     for (std::size_t i = 0; i < base.activity_count(); ++i)
-        if (current.find(base.activity(i).task_code) == NONE && base.find(base.activity(i).task_code) == i)
+        if (matching.in_current[i] == NONE && base.first_of_code(i))
             deleted.push_back(activity_entry(base.activity(i)));
-    for (const Pair& p : pairs) {
+    for (const Pair& p : matching.pairs) {
         const engine::Activity& was = base.activity(p.base);
         const engine::Activity& is = current.activity(p.current);
         if (was.task_name == is.task_name)
@@ -102,6 +112,9 @@ Doc duration_records(const UpdateFile& base, const UpdateFile& current, const st
         const engine::Activity& was = base.activity(p.base);
         const engine::Activity& is = current.activity(p.current);
         // P6 keeps durations in hours; a day is a day of the activity's own calendar in each file.
+        if (was.target_drtn_hr_cnt == is.target_drtn_hr_cnt && was.remain_drtn_hr_cnt == is.remain_drtn_hr_cnt &&
+            base.calendars().hours_per_day(was) == current.calendars().hours_per_day(is))
+            continue; // the common case, without the cost of rounding
         const double original_was = base.calendars().to_days(was.target_drtn_hr_cnt.value_or(0.0), was);
         const double original_is = current.calendars().to_days(is.target_drtn_hr_cnt.value_or(0.0), is);
         const double remaining_was = base.calendars().to_days(was.remain_drtn_hr_cnt.value_or(0.0), was);
@@ -122,63 +135,63 @@ Doc duration_records(const UpdateFile& base, const UpdateFile& current, const st
     return records;
 }
 
-// Codes of a relationship's ends; empty when the file does not hold one of them.
-std::pair<std::string_view, std::string_view> link_codes(const UpdateFile& file, std::size_t r)
-{
-    const std::size_t pred = file.predecessor_of(r);
-    const std::size_t succ = file.successor_of(r);
-    if (pred == NONE || succ == NONE)
-        return {};
-    return {file.activity(pred).task_code, file.activity(succ).task_code};
-}
-
 Doc link_entry(const UpdateFile& file, std::size_t r)
 {
-    const auto [pred, succ] = link_codes(file, r);
     Doc entry = Doc::object();
-    entry["predecessor"] = text(pred);
-    entry["successor"] = text(succ);
+    entry["predecessor"] = text(file.activity(file.predecessor_of(r)).task_code);
+    entry["successor"] = text(file.activity(file.successor_of(r)).task_code);
     entry["type"] = text(file.reader().relationships()[r].pred_type);
     entry["lag_days"] = days_value(file.lag_days(r));
     return entry;
 }
 
-Doc logic_record(const UpdateFile& base, const UpdateFile& current)
+// The relationship of `other` between the counterparts of a relationship's ends; NONE when there is none.
+std::size_t counterpart_link(const UpdateFile& file, std::size_t r, const std::vector<std::size_t>& in_other,
+                             const UpdateFile& other)
 {
+    const std::size_t pred = in_other[file.predecessor_of(r)];
+    const std::size_t succ = in_other[file.successor_of(r)];
+    return pred == NONE || succ == NONE ? NONE : other.find_relationship(pred, succ);
+}
+
+Doc logic_record(const UpdateFile& base, const UpdateFile& current, const Matching& matching)
+{
+    const std::vector<std::size_t>& in_base = matching.in_base;
+    const std::vector<std::size_t>& in_current = matching.in_current;
+    // A relationship with an end outside the file has no codes to match; a pair of codes linked twice in one file
+    // counts once, as its last relationship (the one the lookup keeps).
+    const auto counted = [](const UpdateFile& file, std::size_t r) {
+        return file.predecessor_of(r) != NONE && file.successor_of(r) != NONE &&
+               file.find_relationship(file.predecessor_of(r), file.successor_of(r)) == r;
+    };
     Doc added = Doc::array();
     Doc removed = Doc::array();
     Doc changed = Doc::array();
-    // A pair of codes linked twice in one file counts once, as its last relationship (the one the lookup keeps).
-    const auto counted = [](const UpdateFile& file, std::size_t r, std::string_view pred, std::string_view succ) {
-        return !pred.empty() && file.find_relationship(pred, succ) == r;
-    };
     for (std::size_t r = 0; r < current.reader().relationships().size(); ++r) {
-        const auto [pred, succ] = link_codes(current, r);
-        if (!counted(current, r, pred, succ))
+        if (!counted(current, r))
             continue;
-        const std::size_t before = base.find_relationship(pred, succ);
+        const std::size_t before = counterpart_link(current, r, in_base, base);
         if (before == NONE) {
             added.push_back(link_entry(current, r));
             continue;
         }
         const std::string_view type_was = base.reader().relationships()[before].pred_type;
         const std::string_view type_is = current.reader().relationships()[r].pred_type;
-        if (type_was == type_is && days_value(current.lag_days(r) - base.lag_days(before)) == 0.0)
+        const double lag_change = current.lag_days(r) - base.lag_days(before);
+        if (type_was == type_is && (lag_change == 0.0 || days_value(lag_change) == 0.0))
             continue;
         Doc entry = Doc::object();
-        entry["predecessor"] = text(pred);
-        entry["successor"] = text(succ);
+        entry["predecessor"] = text(current.activity(current.predecessor_of(r)).task_code);
+        entry["successor"] = text(current.activity(current.successor_of(r)).task_code);
         entry["base_type"] = text(type_was);
         entry["current_type"] = text(type_is);
         entry["base_lag_days"] = days_value(base.lag_days(before));
         entry["current_lag_days"] = days_value(current.lag_days(r));
         changed.push_back(std::move(entry));
     }
-    for (std::size_t r = 0; r < base.reader().relationships().size(); ++r) {
-        const auto [pred, succ] = link_codes(base, r);
-        if (counted(base, r, pred, succ) && current.find_relationship(pred, succ) == NONE)
+    for (std::size_t r = 0; r < base.reader().relationships().size(); ++r)
+        if (counted(base, r) && counterpart_link(base, r, in_current, current) == NONE)
             removed.push_back(link_entry(base, r));
-    }
     Doc record = Doc::object();
     record["added"] = std::move(added);
     record["removed"] = std::move(removed);
@@ -376,7 +389,7 @@ Doc float_record(const UpdateFile& base, const UpdateFile& current, const std::v
     for (const Pair& p : pairs) {
         const engine::Activity& was = base.activity(p.base);
         const engine::Activity& is = current.activity(p.current);
-        if (!was.total_float_hr_cnt || !is.total_float_hr_cnt)
+        if (!was.total_float_hr_cnt || !is.total_float_hr_cnt || *was.total_float_hr_cnt <= *is.total_float_hr_cnt)
             continue;
         // The hours lost, in days of the activity's calendar now: a calendar whose days grew longer turns the same
         // float into fewer days without losing any of it.
@@ -479,13 +492,14 @@ Doc diff_schedules(const engine::ScheduleReader& base_reader, const engine::Sche
 {
     const UpdateFile base(base_reader);
     const UpdateFile current(current_reader);
-    const std::vector<Pair> pairs = matched(base, current);
+    const Matching matching = matched(base, current);
+    const std::vector<Pair>& pairs = matching.pairs;
 
     // The lists are built first; the document then takes them in its own order, with their counts before them.
     Doc lists = Doc::object();
-    lists["activities"] = activities_record(base, current, pairs);
+    lists["activities"] = activities_record(base, current, matching);
     lists["durations"] = duration_records(base, current, pairs);
-    lists["logic"] = logic_record(base, current);
+    lists["logic"] = logic_record(base, current, matching);
     lists["constraints"] = constraints_record(base, current, pairs);
     lists["calendars"] = calendars_record(base, current, pairs);
     lists["actual_dates_changed"] = actual_date_records(base, current, pairs);

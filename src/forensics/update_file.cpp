@@ -42,6 +42,11 @@ risk::Calendar model_calendar(const engine::Calendar& row)
     return calendar;
 }
 
+bool spans(const risk::Activity& a)
+{
+    return a.task_type == risk::TaskType::LOE || a.task_type == risk::TaskType::WBS_SUMMARY;
+}
+
 risk::Activity model_activity(const engine::Activity& a, double hours_per_day)
 {
     risk::Activity m;
@@ -61,18 +66,15 @@ risk::Activity model_activity(const engine::Activity& a, double hours_per_day)
     // years, as some exports carry) finishes at the data date.
     if (a.remain_drtn_hr_cnt && !m.is_complete())
         m.remaining_days = risk::hours_to_days(*a.remain_drtn_hr_cnt, hours_per_day);
+    // A level of effort or a WBS summary spans the work around it and drives nothing (its links out are left out).
+    if (spans(m))
+        m.remaining_days = 0.0;
     m.constraint_type = risk::p6_lookup(risk::P6_CONSTRAINT, a.cstr_type.value_or(""));
     m.constraint_date = a.cstr_date;
     return m;
 }
 
 } // namespace
-
-std::size_t UpdateFile::PairHash::operator()(const std::pair<std::string_view, std::string_view>& key) const noexcept
-{
-    const std::size_t a = std::hash<std::string_view>{}(key.first);
-    return a ^ (std::hash<std::string_view>{}(key.second) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
-}
 
 UpdateFile::UpdateFile(const engine::ScheduleReader& reader) : _reader(reader), _calendars(reader)
 {
@@ -82,6 +84,7 @@ UpdateFile::UpdateFile(const engine::ScheduleReader& reader) : _reader(reader), 
     for (std::size_t i = 0; i < activities.size(); ++i) {
         _by_task_id.emplace(activities[i].task_id, i);
         const auto [at, added] = _by_code.emplace(activities[i].task_code, i);
+        _first_of_code.push_back(at->second);
         if (!added && std::find(_duplicate_codes.begin(), _duplicate_codes.end(), at->first) == _duplicate_codes.end())
             _duplicate_codes.push_back(at->first);
     }
@@ -102,7 +105,7 @@ UpdateFile::UpdateFile(const engine::ScheduleReader& reader) : _reader(reader), 
             pred == _by_task_id.end() ? std::nullopt : std::optional<engine::TaskRef>(activities[pred->second]);
         _lag_days[r] = _calendars.to_days(relationships[r].lag_hr_cnt.value_or(0.0), pred_ref);
         if (pred != _by_task_id.end() && succ != _by_task_id.end())
-            _by_codes[{activities[pred->second].task_code, activities[succ->second].task_code}] = r;
+            _by_codes[pair_key(_first_of_code[pred->second], _first_of_code[succ->second])] = r;
     }
     _into_begin.assign(activities.size() + 1, 0);
     for (const std::size_t succ : _succ_of)
@@ -142,7 +145,7 @@ void UpdateFile::_build_model()
     for (std::size_t r = 0; r < _reader.relationships().size(); ++r) {
         const engine::Relationship& row = _reader.relationships()[r];
         const auto type = risk::p6_lookup(risk::P6_REL_TYPE, row.pred_type);
-        if (!type || _pred_of[r] == NONE || _succ_of[r] == NONE)
+        if (!type || _pred_of[r] == NONE || _succ_of[r] == NONE || spans(_schedule.activities[_pred_of[r]]))
             continue;
         risk::Relationship& link = _schedule.relationships.emplace_back();
         link.pred_id = std::string(row.pred_task_id);
@@ -167,16 +170,16 @@ void UpdateFile::_recompute()
         _position[_activity_at[i]] = i;
     }
     // The graph keeps the last relationship between two activities; so does the code lookup.
-    std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, PairHash> by_ids;
-    by_ids.reserve(_reader.relationships().size());
+    std::unordered_map<std::uint64_t, std::size_t> by_ends;
+    by_ends.reserve(_reader.relationships().size());
     for (std::size_t r = 0; r < _reader.relationships().size(); ++r)
-        by_ids[{_reader.relationships()[r].pred_task_id, _reader.relationships()[r].task_id}] = r;
+        if (_pred_of[r] != NONE && _succ_of[r] != NONE)
+            by_ends[pair_key(_pred_of[r], _succ_of[r])] = r;
     _link_at.assign(_net.pred_pos.size(), NONE);
     for (std::size_t i = 0; i < n; ++i)
         for (std::uint32_t k = _net.pred_begin[i]; k < _net.pred_begin[i + 1]; ++k) {
-            const auto found =
-                by_ids.find({activity(_activity_at[_net.pred_pos[k]]).task_id, activity(_activity_at[i]).task_id});
-            if (found != by_ids.end())
+            const auto found = by_ends.find(pair_key(_activity_at[_net.pred_pos[k]], _activity_at[i]));
+            if (found != by_ends.end())
                 _link_at[k] = found->second;
         }
 
@@ -198,7 +201,17 @@ std::size_t UpdateFile::find(std::string_view task_code) const
 
 std::size_t UpdateFile::find_relationship(std::string_view pred_code, std::string_view succ_code) const
 {
-    const auto it = _by_codes.find(std::pair{pred_code, succ_code});
+    const std::size_t pred = find(pred_code);
+    const std::size_t succ = find(succ_code);
+    if (pred == NONE || succ == NONE)
+        return NONE;
+    const auto it = _by_codes.find(pair_key(pred, succ));
+    return it == _by_codes.end() ? NONE : it->second;
+}
+
+std::size_t UpdateFile::find_relationship(std::size_t pred, std::size_t succ) const
+{
+    const auto it = _by_codes.find(pair_key(_first_of_code[pred], _first_of_code[succ]));
     return it == _by_codes.end() ? NONE : it->second;
 }
 

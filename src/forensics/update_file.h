@@ -24,7 +24,9 @@
 // Offsets are working days from the data date (offset 0), as in the risk engine: durations in days of each
 // activity's own calendar, lags in days of the predecessor's calendar, and the file's primary calendar (the one most
 // activities use) turning offsets and constraint dates into dates. An activity working over offsets [0, 5) has its
-// first working day on the data date's day and its last on the 4th working day after it.
+// first working day on the data date's day and its last on the 4th working day after it. Levels of effort and WBS
+// summaries, which P6 stretches over the work around them, take no time here and drive nothing. A remaining
+// duration of 0 is what remains, even for started work with a planned duration.
 namespace corvalith::forensics {
 
 inline constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
@@ -51,8 +53,12 @@ public:
 
     // Index of the activity with this code (the first in file order when a code is given twice); NONE when absent.
     std::size_t find(std::string_view task_code) const;
+    // Whether the activity is the first of its code in the file (the one a code stands for).
+    bool first_of_code(std::size_t index) const { return _first_of_code[index] == index; }
     // Index of the relationship from one code to the other (the last in file order); NONE when absent.
     std::size_t find_relationship(std::string_view pred_code, std::string_view succ_code) const;
+    // The same between the codes of two activities of this file.
+    std::size_t find_relationship(std::size_t pred, std::size_t succ) const;
     // Indexes of a relationship's predecessor and successor activities; NONE for an end the file does not hold.
     std::size_t predecessor_of(std::size_t relationship) const;
     std::size_t successor_of(std::size_t relationship) const;
@@ -106,9 +112,11 @@ public:
     std::optional<double> start_by_constraint(std::size_t index, risk::ConstraintType type, const DateTime& date) const;
 
 private:
-    struct PairHash {
-        std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const noexcept;
-    };
+    // Two activity indexes as one key: hashing two texts per lookup costs more than the rest of the comparison.
+    static std::uint64_t pair_key(std::size_t pred, std::size_t succ)
+    {
+        return (static_cast<std::uint64_t>(pred) << 32) | static_cast<std::uint64_t>(succ);
+    }
     void _build_model();
     void _recompute();
     double _duration(std::size_t position) const { return _durations[position]; }
@@ -117,7 +125,8 @@ private:
     engine::CalendarMap _calendars;
     std::unordered_map<std::string_view, std::size_t> _by_code;
     std::unordered_map<std::string_view, std::size_t> _by_task_id;
-    std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, PairHash> _by_codes;
+    std::vector<std::size_t> _first_of_code;                  // by activity: the first activity with its code
+    std::unordered_map<std::uint64_t, std::size_t> _by_codes; // first activities of the two codes -> relationship
     std::vector<std::string_view> _duplicate_codes;
     std::vector<std::size_t> _pred_of, _succ_of; // by relationship
     std::vector<double> _lag_days;               // by relationship
