@@ -14,6 +14,7 @@
 #include "cli_risk.h"
 #include "cli_share.h"
 #include "cli_snapshots.h"
+#include "cli_verify.h"
 #include "common/doc.h"
 #include "common/files.h"
 #include "engine/diagnostics.h"
@@ -52,6 +53,10 @@ constexpr const char* USAGE =
     "  share FILE (--email ADDR[,ADDR...] | --slack) [--settings F] [--ca-file F]\n"
     "                       e-mails the health report PDF, or posts its summary to Slack, with the sharing settings\n"
     "                       and the stored secrets; --ca-file trusts one more certificate authority\n"
+    "  verify FILE [--project SHORT_NAME]\n"
+    "                       recomputes every activity's dates and float from the file and compares them with the\n"
+    "                       values P6 stored, with the likely cause of each disagreement; exit status 3 when under\n"
+    "                       95 % agree and some disagreement has no cause\n"
     "  Every command that reads a schedule (tables, analyze, portfolio, risk, compare, diff, trend, report, share)\n"
     "  takes --project SHORT_NAME: only that project's activities and the relationships between them. Without it a\n"
     "  file of several projects is analysed whole, named and dated after the project with the most activities.\n"
@@ -96,7 +101,7 @@ const std::map<std::string, Command>& commands()
         {"tables", command_tables}, {"notes", command_notes},         {"analyze", command_analyze},
         {"risk", command_risk},     {"portfolio", command_portfolio}, {"compare", command_compare},
         {"diff", command_diff},     {"trend", command_trend},         {"snapshots", command_snapshots},
-        {"report", command_report}, {"share", command_share},
+        {"report", command_report}, {"share", command_share},         {"verify", command_verify},
     };
     return table;
 }
