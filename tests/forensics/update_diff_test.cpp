@@ -414,6 +414,21 @@ TEST(DiffSchedules, TheSameFileHasNoChangesAndAFinishThatStays)
               R"("moved_days":0.0}])");
 }
 
+// P6 stretches a level of effort over the work around it: a long one between A1 and the handover moves nothing.
+TEST(DiffSchedules, ALevelOfEffortDrivesNothing)
+{
+    const Network base;
+    Network current;
+    TaskFields management = Network::task("9", "Site management", 40, "0");
+    management.task_type = "TT_LOE";
+    current.tasks.push_back(management);
+    current.links.push_back({"1", "9"});
+    current.links.push_back({"9", "4"});
+    const Doc finish = diff(base, current)["finish"];
+    EXPECT_EQ(finish["current_date"], "2024-01-26");
+    EXPECT_EQ(finish["driving_path"].dump(), R"(["A1","A2","A4"])");
+}
+
 TEST(DiffSchedules, CreditsTheChangesOnTheDrivingPathWithTheDaysTheyAdd)
 {
     struct Change {
