@@ -4,9 +4,11 @@
 #include <string_view>
 
 #include "cli_commands.h"
+#include "cli_report.h"
 #include "common/doc.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "reports/risk_exports.h"
 #include "risk/config.h"
 #include "risk/orchestrator.h"
 #include "risk/parsing.h"
@@ -45,7 +47,8 @@ std::int64_t iterations_of(const Arguments& arguments)
 int command_risk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
 {
     const Arguments arguments = parse_arguments(
-        args, {"--iterations", "--seed", "--level", "--inputs", "--threads", "--project"}, {"--with-offsets"});
+        args, {"--iterations", "--seed", "--level", "--inputs", "--threads", "--project", "--html", "--xlsx", "--pdf"},
+        {"--with-offsets"});
     if (arguments.positional.size() != 1)
         throw ArgumentError{"risk takes exactly one FILE"};
 
@@ -74,6 +77,18 @@ int command_risk(const std::vector<std::string>& args, std::ostream& out, std::o
     if (arguments.has_flag("--with-offsets")) {
         doc["p_offsets"] = offsets.p_offsets;
         doc["baseline_finish_offset"] = offsets.baseline_finish_offset;
+    }
+    // The stand-alone reports, each named on the error stream once written; the document still goes to the output.
+    const std::string* html = arguments.option("--html");
+    const std::string* xlsx = arguments.option("--xlsx");
+    const std::string* pdf = arguments.option("--pdf");
+    if (html)
+        err << "Wrote " << reports::export_html(doc, *html) << '\n';
+    if (xlsx)
+        err << "Wrote " << reports::export_xlsx(doc, *xlsx) << '\n';
+    if (pdf) {
+        const std::unique_ptr<QGuiApplication> app = gui_application();
+        err << "Wrote " << reports::export_pdf(doc, *pdf) << '\n';
     }
     print_document(out, doc);
     leftovers.keep(std::move(doc));

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,21 +163,23 @@ TEST_F(Cli, TheProgramWritesTheWholeDocumentOrFails)
     EXPECT_EQ(text_of(out).rfind("corvalith-cli ", 0), 0u);
 }
 
+// What a command prints on its output.
+std::string read(const std::string& command)
+{
+    std::string text;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char chunk[4096];
+    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+        text.append(chunk, n);
+    ::pclose(pipe);
+    return text;
+}
+
 // One report run writes the PDF, the workbook or both, each read back by its own reader; without either it is a usage
 // error, and an output that cannot be written fails with its path.
 TEST_F(Cli, ReportWritesThePdfTheWorkbookOrBoth)
 {
     const fs::path pdf = folder() / "report.pdf", xlsx = folder() / "report.xlsx";
-    const auto read = [](const std::string& command) {
-        std::string text;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char chunk[4096];
-        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-            text.append(chunk, n);
-        ::pclose(pipe);
-        return text;
-    };
-
     const Outcome both = run({"report", SAMPLE, "--pdf", pdf.string(), "--xlsx", xlsx.string()});
     ASSERT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.out, pdf.string() + "\n" + xlsx.string() + "\n");
@@ -199,4 +202,27 @@ TEST_F(Cli, ReportWritesThePdfTheWorkbookOrBoth)
     const Outcome failed = run({"report", SAMPLE, "--xlsx", (missing / "report.xlsx").string()});
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.err.find(missing.string()), std::string::npos) << failed.err;
+}
+
+// A risk run writes its three stand-alone reports beside the document it prints, each named on the error stream.
+TEST_F(Cli, RiskWritesThePageTheWorkbookAndThePdf)
+{
+    const fs::path html = folder() / "risk.html", xlsx = folder() / "risk.xlsx", pdf = folder() / "risk.pdf";
+    const Outcome risk = run({"risk", SAMPLE, "--iterations", "200", "--seed", "7", "--html", html.string(), "--xlsx",
+                              xlsx.string(), "--pdf", pdf.string()});
+    ASSERT_EQ(risk.status, 0) << risk.err;
+    for (const fs::path& written : {html, xlsx, pdf})
+        EXPECT_NE(risk.err.find("Wrote " + written.string() + "\n"), std::string::npos) << risk.err;
+    EXPECT_EQ(risk.doc()["charts"].size(), 5u);
+
+    std::ifstream page(html);
+    const std::string text{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find(R"(id="chart-histogram")"), std::string::npos);
+    EXPECT_NE(read("pdfinfo '" + pdf.string() + "'").find("Title:           Schedule Risk Analysis — "),
+              std::string::npos);
+    EXPECT_EQ(read("/usr/bin/python3 -c 'import openpyxl, sys; "
+                   "print(openpyxl.load_workbook(sys.argv[1], read_only=True).sheetnames)' '" +
+                   xlsx.string() + "'"),
+              "['How to Read This', 'Simulation Summary', 'Activity Risk', 'Raw Sim Sample', "
+              "'Three-Point Estimates']\n");
 }
