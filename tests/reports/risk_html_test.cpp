@@ -188,8 +188,10 @@ TEST_F(RiskHtml, ChromiumDrawsEveryChartWithoutANetwork)
         GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh --tests installs it)";
     const fs::path page = folder() / "drawn.html";
     export_html(hostile_result(), page.string());
-    // unshare needs root; elsewhere the browser runs with the machine's network, and the page still must not use it.
-    const std::string isolate = ::geteuid() == 0 && fs::exists("/usr/bin/unshare") ? "unshare -n " : "";
+    // A network namespace needs root (and a container that allows one); elsewhere the browser runs with the
+    // machine's network, and the page still must not use it.
+    const bool can_isolate = ::geteuid() == 0 && std::system("unshare -n true >/dev/null 2>&1") == 0;
+    const std::string isolate = can_isolate ? "unshare -n " : "";
     const std::string command =
         isolate + browser + " --headless=new --no-sandbox --disable-gpu --no-first-run --user-data-dir='" +
         (folder() / "profile").string() + "' --dump-dom 'file://" + page.string() + "' 2>/dev/null";
