@@ -1,9 +1,12 @@
 #include "forensics/integrity.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "common/numbers.h"
 #include "forensics/reschedule.h"
@@ -130,17 +133,49 @@ struct Variant {
 };
 
 // Whether some lag runs on another calendar under `rule` than under the stated rule.
-bool lags_move(const P6Network& net, LagCalendar stated, LagCalendar rule, const WorkCalendar& day24)
+bool lags_move(const P6Network& net, LagCalendar stated, LagCalendar rule)
 {
     for (const NetworkLink& l : net.links)
-        if (l.lag_hours != 0.0 && &lag_calendar(net, l, rule, day24) != &lag_calendar(net, l, stated, day24))
+        if (l.lag_hours != 0.0 && lag_calendar_index(net, l, rule) != lag_calendar_index(net, l, stated))
             return true;
     return false;
 }
 
+// The schedules of the readings that move dates, side by side on the machine's cores: each only reads the network.
+std::vector<Recomputation> schedule_variants(const P6Network& net, const std::vector<Variant>& variants)
+{
+    std::vector<Recomputation> out(variants.size());
+    std::vector<std::size_t> jobs;
+    for (std::size_t k = 0; k < variants.size(); ++k)
+        if (variants[k].moves_dates)
+            jobs.push_back(k);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(jobs.size());
+    auto work = [&] {
+        for (std::size_t j = next++; j < jobs.size(); j = next++) {
+            try {
+                out[jobs[j]] = reschedule(net, &variants[jobs[j]].options);
+            } catch (...) {
+                failures[j] = std::current_exception();
+            }
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(jobs.size(), std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    return out;
+}
+
 // The readings worth a try: only those that change something in this network, the ones that need no new schedule
 // first.
-std::vector<Variant> variants_of(const P6Network& net, const WorkCalendar& day24)
+std::vector<Variant> variants_of(const P6Network& net)
 {
     const SchedulingOptions stated = net.projects[net.main_project].options;
     std::vector<Variant> out;
@@ -158,7 +193,7 @@ std::vector<Variant> variants_of(const P6Network& net, const WorkCalendar& day24
         started = started || (a.is_started() && !a.is_complete());
     for (const LagCalendar rule : {LagCalendar::PREDECESSOR, LagCalendar::SUCCESSOR, LagCalendar::TWENTY_FOUR_HOUR,
                                    LagCalendar::PROJECT_DEFAULT}) {
-        if (rule != stated.lag_calendar && lags_move(net, stated.lag_calendar, rule, day24)) {
+        if (rule != stated.lag_calendar && lags_move(net, stated.lag_calendar, rule)) {
             Variant v{Cause::LAG_CALENDAR, "lag_calendar", std::string(name_of(stated.lag_calendar)),
                       std::string(name_of(rule)), stated};
             v.options.lag_calendar = rule;
@@ -243,7 +278,8 @@ private:
     void _fallback_cause(std::size_t i);
     Doc _document() const;
     Doc _settings() const;
-    Doc _dates(const StoredDates& dates, const NetworkActivity& a) const;
+    Doc _disagreement(std::size_t i) const;
+    Doc _notes() const;
 
     const P6Network& _net;
     std::string _file;
@@ -418,11 +454,11 @@ void Checker::_variant_causes()
     if (open.empty())
         return;
     const std::size_t disagreeing = _disagreeing();
-    for (const Variant& v : variants_of(_net, _day24)) {
-        if (std::all_of(open.begin(), open.end(), [&](std::size_t i) { return _cause[i].has_value(); }))
-            break;
-        const Recomputation other = v.moves_dates ? reschedule(_net, &v.options) : Recomputation{};
-        const Recomputation& dates = v.moves_dates ? other : _rec;
+    const std::vector<Variant> variants = variants_of(_net);
+    const std::vector<Recomputation> schedules = schedule_variants(_net, variants);
+    for (std::size_t k = 0; k < variants.size(); ++k) {
+        const Variant& v = variants[k];
+        const Recomputation& dates = v.moves_dates ? schedules[k] : _rec;
         const auto float_type = v.moves_dates ? std::nullopt : std::optional<FloatType>(v.options.float_type);
         std::size_t explained = 0;
         for (const std::size_t i : open) {
@@ -515,7 +551,7 @@ Doc Checker::_settings() const
     return s;
 }
 
-Doc Checker::_dates(const StoredDates& d, const NetworkActivity& a) const
+Doc dates_record(const StoredDates& d, double hours_per_day)
 {
     Doc out = Doc::object();
     out["early_start"] = iso_or_null(d.early_start);
@@ -523,10 +559,47 @@ Doc Checker::_dates(const StoredDates& d, const NetworkActivity& a) const
     out["late_start"] = iso_or_null(d.late_start);
     out["late_finish"] = iso_or_null(d.late_finish);
     out["total_float_days"] =
-        d.total_float_hours
-            ? Doc(round_half_even(*d.total_float_hours / _cal(&a - _net.activities.data()).hours_per_day(), 2))
-            : Doc();
+        d.total_float_hours ? Doc(round_half_even(*d.total_float_hours / hours_per_day, 2)) : Doc();
     return out;
+}
+
+Doc Checker::_disagreement(std::size_t i) const
+{
+    const NetworkActivity& a = _net.activities[i];
+    const Recomputed& r = _rec.activities[i];
+    const double hours_per_day = _cal(i).hours_per_day();
+    Doc d = Doc::object();
+    d["task_code"] = a.task_code;
+    d["task_id"] = a.task_id;
+    d["name"] = a.name;
+    d["status"] = std::string(risk::value_of(a.status));
+    d["calendar"] = _net.calendars[a.calendar].name;
+    d["cause"] = std::string(name_of(_cause[i].value_or(Cause::UNEXPLAINED)));
+    d["via"] = _via[i] ? Doc(_net.activities[*_via[i]].task_code) : Doc();
+    d["explanation"] = _explanation[i];
+    d["stored"] = dates_record(a.stored, hours_per_day);
+    d["recomputed"] =
+        dates_record({r.early_start, r.early_finish, r.late_start, r.late_finish, r.total_float_hours}, hours_per_day);
+    Doc diff = Doc::object();
+    diff["early_start"] = round_half_even(_cmp[i].early_start, 2);
+    diff["early_finish"] = round_half_even(_cmp[i].early_finish, 2);
+    diff["total_float"] = round_half_even(_cmp[i].total_float, 2);
+    d["difference_days"] = std::move(diff);
+    return d;
+}
+
+Doc Checker::_notes() const
+{
+    Doc notes = Doc::array();
+    for (const std::string& note : _net.notes)
+        notes.push_back(note);
+    if (_net.projects[_net.main_project].options.longest_path_critical)
+        notes.emplace_back("The project marks its longest path critical, not the activities without float: read its "
+                           "critical activities by path, not by float.");
+    for (const std::uint32_t link : _rec.broken_links)
+        notes.push_back("Loop broken at the relationship " + _net.activities[_net.links[link].pred].task_code + " -> " +
+                        _net.activities[_net.links[link].succ].task_code + ".");
+    return notes;
 }
 
 Doc Checker::_document() const
@@ -554,24 +627,7 @@ Doc Checker::_document() const
         const Cause cause = _cause[i].value_or(Cause::UNEXPLAINED);
         ++counts[static_cast<std::size_t>(cause)];
         all_explained = all_explained && cause != Cause::UNEXPLAINED;
-        const Recomputed& r = _rec.activities[i];
-        Doc d = Doc::object();
-        d["task_code"] = a.task_code;
-        d["task_id"] = a.task_id;
-        d["name"] = a.name;
-        d["status"] = std::string(risk::value_of(a.status));
-        d["calendar"] = _net.calendars[a.calendar].name;
-        d["cause"] = std::string(name_of(cause));
-        d["via"] = _via[i] ? Doc(_net.activities[*_via[i]].task_code) : Doc();
-        d["explanation"] = _explanation[i];
-        d["stored"] = _dates(a.stored, a);
-        d["recomputed"] = _dates({r.early_start, r.early_finish, r.late_start, r.late_finish, r.total_float_hours}, a);
-        Doc diff = Doc::object();
-        diff["early_start"] = round_half_even(_cmp[i].early_start, 2);
-        diff["early_finish"] = round_half_even(_cmp[i].early_finish, 2);
-        diff["total_float"] = round_half_even(_cmp[i].total_float, 2);
-        d["difference_days"] = std::move(diff);
-        disagreements.push_back(std::move(d));
+        disagreements.push_back(_disagreement(i));
     }
     Doc doc = Doc::object();
     doc["file"] = _file;
@@ -596,19 +652,7 @@ Doc Checker::_document() const
             causes[std::string(CAUSE_NAMES[k])] = counts[k];
     doc["causes"] = std::move(causes);
     doc["settings_preventing_agreement"] = _mismatched_settings;
-    Doc notes = Doc::array();
-    for (const std::string& note : _net.notes)
-        notes.push_back(note);
-    if (project.options.longest_path_critical)
-        notes.emplace_back("The project marks its longest path critical, not the activities without float: read its "
-                           "critical activities by path, not by float.");
-    if (project.options.longest_path_critical)
-        notes.emplace_back("The project marks its longest path critical, not the activities without float: read its "
-                           "critical activities by path, not by float.");
-    for (const std::uint32_t link : _rec.broken_links)
-        notes.push_back("Loop broken at the relationship " + _net.activities[_net.links[link].pred].task_code + " -> " +
-                        _net.activities[_net.links[link].succ].task_code + ".");
-    doc["notes"] = std::move(notes);
+    doc["notes"] = _notes();
     doc["disagreements"] = std::move(disagreements);
     return doc;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "common/doc.h"
 #include "forensics/p6_network.h"
@@ -34,7 +35,8 @@
 //   settings_preventing_agreement  [{setting, stated, followed, activities}]: options the file states while its
 //                      stored values follow another value (a schedule computed with one setting and saved with
 //                      another): at least half of the disagreements agree when recomputed with `followed`
-//   notes              what was read with a stand-in (unreadable calendars, missing options), loops broken
+//   notes              what was read with a stand-in (unreadable calendars, missing options), a project whose
+//                      critical activities are its longest path, loops broken
 //   disagreements      one record per compared activity that differs by more than a day, in file order:
 //                        task_code, task_id, name, status, calendar, cause, via (the activity code whose
 //                        disagreement this one follows, null when its own), explanation,

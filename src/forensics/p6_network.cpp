@@ -140,7 +140,7 @@ public:
         const ProjectRows projects = choose_projects(_tables, options);
         _read_calendars();
         _read_projects(projects);
-        _read_activities(projects);
+        _read_activities();
         _read_links();
         std::vector<std::uint8_t> used(_net.projects.size(), 0);
         for (const NetworkActivity& a : _net.activities)
@@ -236,7 +236,7 @@ private:
         _kept = projects.kept;
     }
 
-    void _read_activities(const ProjectRows&)
+    void _read_activities()
     {
         const XerTable* table = _tables.find("TASK");
         if (table == nullptr)
@@ -413,9 +413,11 @@ P6Network network_of(const risk::Schedule& schedule)
         if (schedule.project.default_clndr_id)
             if (const auto it = calendars.find(*schedule.project.default_clndr_id); it != calendars.end())
                 return it->second;
+        // One stand-in for every activity without a calendar; the empty key is no calendar's.
+        if (const auto it = calendars.find(""); it != calendars.end())
+            return it->second;
         net.calendars.push_back({"", "standard", false, WorkCalendar(standard_work_pattern(), 8.0)});
-        calendars[""] = static_cast<std::uint32_t>(net.calendars.size() - 1);
-        return static_cast<std::uint32_t>(net.calendars.size() - 1);
+        return calendars[""] = static_cast<std::uint32_t>(net.calendars.size() - 1);
     };
     if (schedule.project.default_clndr_id)
         project.calendar = calendar_of(schedule.project.default_clndr_id);

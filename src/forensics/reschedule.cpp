@@ -81,9 +81,14 @@ bool to_successor_start(RelType type)
 class Scheduler
 {
 public:
+    // The scheduler keeps calendars of its own: their day index grows as they are used, and several schedules of
+    // one network may run at once.
     Scheduler(const P6Network& net, const SchedulingOptions* options)
         : _net(net), _override(options), _day24(twenty_four_hour_calendar())
     {
+        _calendars.reserve(net.calendars.size());
+        for (const NetworkCalendar& c : net.calendars)
+            _calendars.emplace_back(c.calendar.pattern(), c.calendar.hours_per_day());
     }
 
     Recomputation run()
@@ -119,7 +124,12 @@ public:
 
 private:
     const NetworkActivity& _activity(std::uint32_t i) const { return _net.activities[i]; }
-    const WorkCalendar& _cal(std::uint32_t i) const { return _net.calendars[_activity(i).calendar].calendar; }
+    const WorkCalendar& _cal(std::uint32_t i) const { return _calendars[_activity(i).calendar]; }
+    const WorkCalendar& _lag_cal(const NetworkLink& link) const
+    {
+        const auto index = lag_calendar_index(_net, link, _options(link.succ).lag_calendar);
+        return index ? _calendars[*index] : _day24;
+    }
     const SchedulingOptions& _options(std::uint32_t i) const
     {
         return _override ? *_override : _net.projects[_activity(i).project].options;
@@ -162,14 +172,14 @@ private:
     {
         if (link.lag_hours == 0.0)
             return t;
-        const WorkCalendar& c = lag_calendar(_net, link, _options(link.succ).lag_calendar, _day24);
+        const WorkCalendar& c = _lag_cal(link);
         return c.finish_of(c.worked_before(t) + minutes_of(link.lag_hours));
     }
     Minute _before_lag(const NetworkLink& link, Minute t) const
     {
         if (link.lag_hours == 0.0)
             return t;
-        const WorkCalendar& c = lag_calendar(_net, link, _options(link.succ).lag_calendar, _day24);
+        const WorkCalendar& c = _lag_cal(link);
         return c.start_of(c.worked_before(t) - minutes_of(link.lag_hours));
     }
 
@@ -214,6 +224,7 @@ private:
     const P6Network& _net;
     const SchedulingOptions* _override;
     const WorkCalendar _day24;
+    std::vector<WorkCalendar> _calendars;
     Minute _fallback_data_date = 0;
     std::vector<std::uint32_t> _pred_begin, _pred_links, _succ_begin, _succ_links, _topo;
     std::vector<std::uint8_t> _broken;
@@ -638,8 +649,7 @@ WorkCalendar twenty_four_hour_calendar()
     return WorkCalendar(std::move(pattern), 24.0);
 }
 
-const WorkCalendar& lag_calendar(const P6Network& network, const NetworkLink& link, LagCalendar rule,
-                                 const WorkCalendar& twenty_four_hour)
+std::optional<std::uint32_t> lag_calendar_index(const P6Network& network, const NetworkLink& link, LagCalendar rule)
 {
     const NetworkActivity& succ = network.activities[link.succ];
     const NetworkProject& project = network.projects[succ.project];
@@ -647,15 +657,22 @@ const WorkCalendar& lag_calendar(const P6Network& network, const NetworkLink& li
     case LagCalendar::PREDECESSOR:
         break;
     case LagCalendar::SUCCESSOR:
-        return network.calendars[succ.calendar].calendar;
+        return succ.calendar;
     case LagCalendar::TWENTY_FOUR_HOUR:
-        return twenty_four_hour;
+        return std::nullopt;
     case LagCalendar::PROJECT_DEFAULT:
         if (project.calendar)
-            return network.calendars[*project.calendar].calendar;
+            return *project.calendar;
         break;
     }
-    return network.calendars[network.activities[link.pred].calendar].calendar;
+    return network.activities[link.pred].calendar;
+}
+
+const WorkCalendar& lag_calendar(const P6Network& network, const NetworkLink& link, LagCalendar rule,
+                                 const WorkCalendar& twenty_four_hour)
+{
+    const auto index = lag_calendar_index(network, link, rule);
+    return index ? network.calendars[*index].calendar : twenty_four_hour;
 }
 
 Recomputation reschedule(const P6Network& network, const SchedulingOptions* options)

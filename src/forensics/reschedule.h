@@ -47,11 +47,14 @@ std::optional<double> total_float_hours(const Recomputed& dates, const WorkCalen
 
 // Recomputes every activity's dates and float from the network's own logic, durations, calendars, constraints,
 // progress and options (`options`, when given, stand for every project's own). Never fails; loops are broken (and
-// their links listed) so the rest still schedules.
+// their links listed) so the rest still schedules. Reads the network only: several may run at once on one network.
 Recomputation reschedule(const P6Network& network, const SchedulingOptions* options = nullptr);
 
-// The calendar a link's lag is counted on under the lag calendar option `rule`; `twenty_four_hour` stands for the
-// 24-hour calendar.
+// The calendar a link's lag is counted on under the lag calendar option `rule`, as an index into the network's
+// calendars; absent for the 24-hour calendar.
+std::optional<std::uint32_t> lag_calendar_index(const P6Network& network, const NetworkLink& link, LagCalendar rule);
+
+// The same calendar itself; `twenty_four_hour` stands for the 24-hour calendar.
 const WorkCalendar& lag_calendar(const P6Network& network, const NetworkLink& link, LagCalendar rule,
                                  const WorkCalendar& twenty_four_hour);
 
