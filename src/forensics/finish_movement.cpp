@@ -106,7 +106,7 @@ Doc change_item(const engine::Activity* activity, std::string kind, std::string 
 
 // What moved the start of one step of the path, when its base relationships or constraint would start it elsewhere.
 void add_start_change(const UpdateFile& base, const UpdateFile& current, const PathStep& step, std::size_t b,
-                      Doc& items, double& explained)
+                      Doc& items)
 {
     const std::size_t s = step.activity;
     const double credit = current.early_start(s) - start_by_base_rules(base, current, b, s);
@@ -124,7 +124,6 @@ void add_start_change(const UpdateFile& base, const UpdateFile& current, const P
         if (before == NONE) {
             items.push_back(
                 change_item(&now, "logic_added", "the new link" + ends + " (" + link_now + ")" + adding, credit));
-            explained += credit;
             return;
         }
         const std::string link_was =
@@ -133,7 +132,6 @@ void add_start_change(const UpdateFile& base, const UpdateFile& current, const P
             items.push_back(change_item(&now, "logic_changed",
                                         "the link" + ends + " changed from " + link_was + " to " + link_now + adding,
                                         credit));
-            explained += credit;
             return;
         }
     }
@@ -142,13 +140,11 @@ void add_start_change(const UpdateFile& base, const UpdateFile& current, const P
                                     "the constraint on " + std::string(now.task_code) + " changed from " +
                                         constraint_text(was) + " to " + constraint_text(now) + adding,
                                     credit));
-        explained += credit;
         return;
     }
     if (credit < 0) {
         items.push_back(
             change_item(&now, "logic_removed", "links removed into " + std::string(now.task_code) + adding, credit));
-        explained += credit;
     }
 }
 
@@ -177,7 +173,7 @@ bool to_finish(const UpdateFile& file, const std::vector<PathStep>& path, std::s
 // The working days of the primary calendar lost between the current data date and the finish, against the base
 // file's calendar of the same name, less those gained.
 void add_calendar_change(const UpdateFile& base, const UpdateFile& current, const std::optional<Date>& finish,
-                         Doc& items, double& explained)
+                         Doc& items)
 {
     const risk::Calendar& now = current.primary_calendar();
     const risk::Calendar* was = base.calendar_named(now.name.empty() ? now.clndr_id : now.name);
@@ -194,7 +190,6 @@ void add_calendar_change(const UpdateFile& base, const UpdateFile& current, cons
                                 "calendar " + name + (lost > 0 ? " lost " : " gained ") + days_text(days) +
                                     " of work before the finish",
                                 days));
-    explained += days;
 }
 
 } // namespace
@@ -217,7 +212,6 @@ Doc finish_record(const UpdateFile& base, const UpdateFile& current)
         current.finishing_activity() == NONE ? std::vector<PathStep>{} : current.driving_path();
     Doc codes = Doc::array();
     Doc items = Doc::array();
-    double explained = 0.0;
     for (std::size_t j = 0; j < path.size(); ++j) {
         const PathStep& step = path[j];
         const engine::Activity& now = current.activity(step.activity);
@@ -231,13 +225,12 @@ Doc finish_record(const UpdateFile& base, const UpdateFile& current)
                     "the data date moved " + days_text(shift) + (shift > 0 ? " later" : " earlier") + ", from " +
                         base.data_date()->date().iso() + " to " + current.data_date()->date().iso(),
                     shift));
-                explained += shift;
             }
         }
         const std::size_t b = base.find(now.task_code);
         if (b == NONE)
             continue;
-        add_start_change(base, current, step, b, items, explained);
+        add_start_change(base, current, step, b, items);
         if (current.model(step.activity).is_complete() || !from_start(current, step) || !to_finish(current, path, j))
             continue;
         const double was = base.model(b).remaining_days;
@@ -248,10 +241,12 @@ Doc finish_record(const UpdateFile& base, const UpdateFile& current)
                                             days_text(is - was) + " (remaining " + days_text(was) + " to " +
                                             days_text(is) + ")",
                                         is - was));
-            explained += is - was;
         }
     }
-    add_calendar_change(base, current, current_date, items, explained);
+    add_calendar_change(base, current, current_date, items);
+    double explained = 0.0;
+    for (const Doc& item : items)
+        explained += item["days_added"].get<double>();
 
     Doc finish = Doc::object();
     finish["base_date"] = date_or_null(base_date);
