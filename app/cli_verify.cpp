@@ -13,8 +13,9 @@ int command_verify(const std::vector<std::string>& args, std::ostream& out, std:
     const Arguments arguments = parse_arguments(args, {"--project"}, {});
     if (arguments.positional.size() != 1)
         throw ArgumentError{"verify takes exactly one FILE"};
-    Doc check = forensics::check_file_integrity(arguments.positional.front(), read_options(arguments));
-    print_document(out, check);
+    // Written as it is made, like every printed document; `check` is the document without its disagreements.
+    Doc check = forensics::write_file_integrity(out, arguments.positional.front(), read_options(arguments));
+    out << '\n';
     const bool passed = check["passed"].get<bool>();
     if (!passed) {
         // Failing needs a disagreement without a cause, so something was compared and the rate is a number.

@@ -81,9 +81,40 @@ std::string_view progress_name(const SchedulingOptions& options)
     return options.retained_logic ? "retained_logic" : "progress_override";
 }
 
+// ISO text of an instant, "2024-03-05T08:00:00", as DateTime::iso writes it but digit by digit: a check of a large
+// file writes hundreds of thousands of them.
+std::string iso_text(Minute value)
+{
+    const Civil c = date_time_of(value).civil();
+    std::string text = "0000-00-00T00:00:00";
+    auto put = [&text](std::size_t end, int number, int digits) {
+        for (int k = 0; k < digits; ++k, number /= 10)
+            text[end - static_cast<std::size_t>(k)] = static_cast<char>('0' + number % 10);
+    };
+    put(3, c.year, 4);
+    put(6, c.month, 2);
+    put(9, c.day, 2);
+    put(12, c.hour, 2);
+    put(15, c.minute, 2);
+    return text;
+}
+
 Doc iso_or_null(const std::optional<Minute>& value)
 {
-    return value ? Doc(date_time_of(*value).iso()) : Doc();
+    return value ? Doc(iso_text(*value)) : Doc();
+}
+
+// `x` rounded half to even to 2 decimals. Away from a tie the nearest hundredth is the same double as the decimal
+// text route of round_half_even gives, at a fraction of its cost; near a tie that route decides.
+double rounded2(double x)
+{
+    const double scaled = x * 100.0;
+    if (std::fabs(scaled) < 1e12) {
+        const double whole = std::nearbyint(scaled);
+        if (std::fabs(scaled - whole) < 0.499)
+            return whole / 100.0;
+    }
+    return round_half_even(x, 2);
 }
 
 // Recomputed minus stored, per activity, in working days of its calendar.
@@ -226,7 +257,9 @@ class Checker
 public:
     Checker(const P6Network& net, std::string file) : _net(net), _file(std::move(file)) {}
 
-    Doc run()
+    // Recomputes the network and finds the cause of each disagreement; the document is then read off with summary()
+    // and disagreement().
+    void run()
     {
         _rec = reschedule(_net);
         const std::size_t n = _net.activities.size();
@@ -239,18 +272,23 @@ public:
         _index_links();
         _mark_broken_loops();
         for (std::uint32_t i : _rec.order)
-            if (_disagrees(i))
+            if (disagrees(i))
                 _own_cause(i);
         _variant_causes();
         _follow_drivers();
         for (std::uint32_t i : _rec.order)
-            if (_disagrees(i) && !_cause[i])
+            if (disagrees(i) && !_cause[i])
                 _fallback_cause(i);
-        return _document();
     }
 
+    // Every member of the document but the disagreements.
+    Doc summary() const;
+    // The record of a disagreeing activity.
+    Doc disagreement(std::size_t i) const;
+    bool disagrees(std::size_t i) const { return _cmp[i].compared && !_cmp[i].agrees(); }
+    std::size_t size() const { return _net.activities.size(); }
+
 private:
-    bool _disagrees(std::size_t i) const { return _cmp[i].compared && !_cmp[i].agrees(); }
     const WorkCalendar& _cal(std::size_t i) const { return _net.calendars[_net.activities[i].calendar].calendar; }
     void _set(std::size_t i, Cause cause, std::string explanation)
     {
@@ -276,9 +314,7 @@ private:
     void _variant_causes();
     void _follow_drivers();
     void _fallback_cause(std::size_t i);
-    Doc _document() const;
     Doc _settings() const;
-    Doc _disagreement(std::size_t i) const;
     Doc _notes() const;
 
     const P6Network& _net;
@@ -329,8 +365,8 @@ std::optional<std::string> Checker::_stale_dates(std::size_t i) const
     const auto& data_date = _net.projects[a.project].data_date;
     // Unstarted work, and the remaining work of started work, never start before the data date.
     if (data_date && static_cast<double>(cal.work_between(es, *data_date)) / day > TOLERANCE_DAYS)
-        return std::string(a.is_started() ? "stored remaining start " : "stored early start ") +
-               date_time_of(es).iso() + " lies before the data date " + date_time_of(*data_date).iso() +
+        return std::string(a.is_started() ? "stored remaining start " : "stored early start ") + iso_text(es) +
+               " lies before the data date " + iso_text(*data_date) +
                ": the file was not rescheduled after the data date moved";
     if (a.kind == ActivityKind::TASK || a.kind == ActivityKind::RESOURCE_DEPENDENT) {
         const double span = static_cast<double>(cal.work_between(es, ef)) / day;
@@ -375,7 +411,7 @@ std::optional<std::string> Checker::_broken_by_stored_dates(const NetworkLink& l
     const double short_by = static_cast<double>(cal.work_between(*to, required)) / (60.0 * cal.hours_per_day());
     if (short_by <= TOLERANCE_DAYS + MARGIN_DAYS)
         return std::nullopt;
-    return "stored " + std::string(to_start ? "early start " : "early finish ") + date_time_of(*to).iso() + " comes " +
+    return "stored " + std::string(to_start ? "early start " : "early finish ") + iso_text(*to) + " comes " +
            fixed(short_by, 2) + " working days before its " + std::string(risk::value_of(l.type)) + " predecessor " +
            pred.task_code + " allows: the logic was changed after P6 last scheduled the file";
 }
@@ -449,7 +485,7 @@ void Checker::_variant_causes()
 {
     std::vector<std::size_t> open;
     for (std::size_t i = 0; i < _net.activities.size(); ++i)
-        if (_disagrees(i) && !_cause[i])
+        if (disagrees(i) && !_cause[i])
             open.push_back(i);
     if (open.empty())
         return;
@@ -483,7 +519,7 @@ std::size_t Checker::_disagreeing() const
 {
     std::size_t count = 0;
     for (std::size_t i = 0; i < _net.activities.size(); ++i)
-        count += _disagrees(i) ? 1 : 0;
+        count += disagrees(i) ? 1 : 0;
     return count;
 }
 
@@ -499,11 +535,11 @@ void Checker::_follow_drivers()
         _explanation[i] = "it follows " + _net.activities[*_via[i]].task_code + ": " + _explanation[*neighbour];
     };
     for (const std::uint32_t i : _rec.order)
-        if (_disagrees(i) && _cmp[i].early_differs)
+        if (disagrees(i) && _cmp[i].early_differs)
             if (const auto& link = _rec.activities[i].early_link)
                 inherit(i, _net.links[*link].pred);
     for (auto it = _rec.order.rbegin(); it != _rec.order.rend(); ++it)
-        if (_disagrees(*it) && !_cmp[*it].early_differs)
+        if (disagrees(*it) && !_cmp[*it].early_differs)
             if (const auto& link = _rec.activities[*it].late_link)
                 inherit(*it, _net.links[*link].succ);
 }
@@ -558,12 +594,11 @@ Doc dates_record(const StoredDates& d, double hours_per_day)
     out["early_finish"] = iso_or_null(d.early_finish);
     out["late_start"] = iso_or_null(d.late_start);
     out["late_finish"] = iso_or_null(d.late_finish);
-    out["total_float_days"] =
-        d.total_float_hours ? Doc(round_half_even(*d.total_float_hours / hours_per_day, 2)) : Doc();
+    out["total_float_days"] = d.total_float_hours ? Doc(rounded2(*d.total_float_hours / hours_per_day)) : Doc();
     return out;
 }
 
-Doc Checker::_disagreement(std::size_t i) const
+Doc Checker::disagreement(std::size_t i) const
 {
     const NetworkActivity& a = _net.activities[i];
     const Recomputed& r = _rec.activities[i];
@@ -581,9 +616,9 @@ Doc Checker::_disagreement(std::size_t i) const
     d["recomputed"] =
         dates_record({r.early_start, r.early_finish, r.late_start, r.late_finish, r.total_float_hours}, hours_per_day);
     Doc diff = Doc::object();
-    diff["early_start"] = round_half_even(_cmp[i].early_start, 2);
-    diff["early_finish"] = round_half_even(_cmp[i].early_finish, 2);
-    diff["total_float"] = round_half_even(_cmp[i].total_float, 2);
+    diff["early_start"] = rounded2(_cmp[i].early_start);
+    diff["early_finish"] = rounded2(_cmp[i].early_finish);
+    diff["total_float"] = rounded2(_cmp[i].total_float);
     d["difference_days"] = std::move(diff);
     return d;
 }
@@ -602,16 +637,13 @@ Doc Checker::_notes() const
     return notes;
 }
 
-Doc Checker::_document() const
+Doc Checker::summary() const
 {
     const NetworkProject& project = _net.projects[_net.main_project];
     std::size_t completed = 0, not_stored = 0, compared = 0, agreeing = 0;
     std::array<std::size_t, CAUSE_NAMES.size()> counts{};
-    bool all_explained = true;
-    Doc disagreements = Doc::array();
     for (std::size_t i = 0; i < _net.activities.size(); ++i) {
-        const NetworkActivity& a = _net.activities[i];
-        if (a.is_complete()) {
+        if (_net.activities[i].is_complete()) {
             ++completed;
             continue;
         }
@@ -620,14 +652,10 @@ Doc Checker::_document() const
             continue;
         }
         ++compared;
-        if (_cmp[i].agrees()) {
+        if (_cmp[i].agrees())
             ++agreeing;
-            continue;
-        }
-        const Cause cause = _cause[i].value_or(Cause::UNEXPLAINED);
-        ++counts[static_cast<std::size_t>(cause)];
-        all_explained = all_explained && cause != Cause::UNEXPLAINED;
-        disagreements.push_back(_disagreement(i));
+        else
+            ++counts[static_cast<std::size_t>(_cause[i].value_or(Cause::UNEXPLAINED))];
     }
     Doc doc = Doc::object();
     doc["file"] = _file;
@@ -645,6 +673,7 @@ Doc Checker::_document() const
         compared > 0 ? std::optional<double>(static_cast<double>(agreeing) / static_cast<double>(compared))
                      : std::nullopt;
     doc["agreement_rate"] = rate ? Doc(round_half_even(*rate, 4)) : Doc();
+    const bool all_explained = counts[static_cast<std::size_t>(Cause::UNEXPLAINED)] == 0;
     doc["passed"] = all_explained || (rate && round_half_even(*rate, 4) >= AGREEMENT_TARGET);
     Doc causes = Doc::object();
     for (std::size_t k = 0; k < counts.size(); ++k)
@@ -653,7 +682,6 @@ Doc Checker::_document() const
     doc["causes"] = std::move(causes);
     doc["settings_preventing_agreement"] = _mismatched_settings;
     doc["notes"] = _notes();
-    doc["disagreements"] = std::move(disagreements);
     return doc;
 }
 
@@ -661,12 +689,44 @@ Doc Checker::_document() const
 
 Doc check_integrity(const P6Network& network, const std::string& file)
 {
-    return Checker(network, file).run();
+    Checker checker(network, file);
+    checker.run();
+    Doc doc = checker.summary();
+    Doc disagreements = Doc::array();
+    for (std::size_t i = 0; i < checker.size(); ++i)
+        if (checker.disagrees(i))
+            disagreements.push_back(checker.disagreement(i));
+    doc["disagreements"] = std::move(disagreements);
+    return doc;
 }
 
 Doc check_file_integrity(const std::filesystem::path& path, const xer::ReadOptions& options)
 {
     return check_integrity(read_p6_network_file(path, options), path.filename().string());
+}
+
+Doc write_file_integrity(std::ostream& out, const std::filesystem::path& path, const xer::ReadOptions& options)
+{
+    const P6Network network = read_p6_network_file(path, options);
+    Checker checker(network, path.filename().string());
+    checker.run();
+    Doc summary = checker.summary();
+    JsonWriter writer(out, 2, false);
+    writer.begin_object();
+    for (const auto& [key, value] : summary.items()) {
+        writer.key(key);
+        writer.value(value);
+    }
+    // One record at a time: the list of a file that agrees nowhere is most of the document.
+    writer.key("disagreements");
+    writer.begin_array();
+    for (std::size_t i = 0; i < checker.size(); ++i)
+        if (checker.disagrees(i))
+            writer.value(checker.disagreement(i));
+    writer.end();
+    writer.end();
+    writer.flush();
+    return summary;
 }
 
 } // namespace corvalith::forensics

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "common/doc.h"
@@ -60,5 +61,10 @@ Doc check_integrity(const P6Network& network, const std::string& file);
 
 // Reads a schedule file (read_p6_network_file) and checks it. Throws UserError when the file cannot be read.
 Doc check_file_integrity(const std::filesystem::path& path, const xer::ReadOptions& options = {});
+
+// The same check written to `out` as JSON text (two-space indent, no final newline) as it is made, the disagreements
+// one by one: the document of a large file that agrees nowhere never sits in memory whole. Returns the document
+// without its disagreements. Throws UserError when the file cannot be read.
+Doc write_file_integrity(std::ostream& out, const std::filesystem::path& path, const xer::ReadOptions& options = {});
 
 } // namespace corvalith::forensics

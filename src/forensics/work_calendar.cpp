@@ -6,6 +6,7 @@ namespace corvalith::forensics {
 namespace {
 
 constexpr int DAY_MINUTES = 1440;
+constexpr std::int64_t NEARBY_DAYS = 31;
 constexpr int MAX_DEPTH = 12;
 
 // One "(0||name(params)(children))" node of a calendar text.
@@ -312,6 +313,42 @@ std::size_t WorkCalendar::_day_reaching(Minute work, bool strictly) const
         strictly ? std::upper_bound(begin, _cumulative.end(), work) : std::lower_bound(begin, _cumulative.end(), work);
     const auto last = static_cast<std::size_t>(_cumulative.size() - 2);
     return std::min(static_cast<std::size_t>(it - begin), last);
+}
+
+// Both look at the day of `t` and a few days around it before they search the whole index: most instants they are
+// asked about lie in or next to a work period.
+Minute WorkCalendar::next_start(Minute t) const
+{
+    if (!_has_work)
+        return 0;
+    const std::int64_t day = floor_div(t, DAY_MINUTES);
+    if (day >= FIRST_DAY && day + NEARBY_DAYS <= LAST_DAY) {
+        const auto into_day = static_cast<int>(t - day * DAY_MINUTES);
+        for (std::int64_t d = day; d <= day + NEARBY_DAYS; ++d) {
+            const auto index = static_cast<std::size_t>(_index_of(d));
+            for (const WorkPeriod& p : _periods_at(index))
+                if (d > day || p.finish > into_day)
+                    return d == day ? std::max(t, d * DAY_MINUTES + p.start) : d * DAY_MINUTES + p.start;
+        }
+    }
+    return start_of(worked_before(t));
+}
+
+Minute WorkCalendar::last_finish(Minute t) const
+{
+    if (!_has_work)
+        return 0;
+    const std::int64_t day = floor_div(t, DAY_MINUTES);
+    if (day - NEARBY_DAYS >= FIRST_DAY && day <= LAST_DAY) {
+        const auto into_day = static_cast<int>(t - day * DAY_MINUTES);
+        for (std::int64_t d = day; d >= day - NEARBY_DAYS; --d) {
+            const DayPeriods& periods = _periods_at(static_cast<std::size_t>(_index_of(d)));
+            for (auto p = periods.rbegin(); p != periods.rend(); ++p)
+                if (d < day || p->start < into_day)
+                    return d == day ? std::min(t, d * DAY_MINUTES + p->finish) : d * DAY_MINUTES + p->finish;
+        }
+    }
+    return finish_of(worked_before(t));
 }
 
 Minute WorkCalendar::finish_of(Minute work) const

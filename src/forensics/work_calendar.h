@@ -69,8 +69,10 @@ public:
     // The instant the work after `work` minutes begins: at a boundary, the start of the next work period.
     Minute start_of(Minute work) const;
 
-    Minute next_start(Minute t) const { return start_of(worked_before(t)); }
-    Minute last_finish(Minute t) const { return finish_of(worked_before(t)); }
+    // start_of(worked_before(t)): `t` itself when work goes on at `t`, else the start of the next work period.
+    Minute next_start(Minute t) const;
+    // finish_of(worked_before(t)): `t` itself when work went on just before `t`, else the end of the last period.
+    Minute last_finish(Minute t) const;
     Minute work_between(Minute from, Minute to) const { return worked_before(to) - worked_before(from); }
 
 private:

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,7 +75,7 @@ struct Drawn {
     {
         return *std::find_if(tasks.begin(), tasks.end(), [&](const TaskFields& t) { return t.task_code == code; });
     }
-    Doc check() const
+    std::string text() const
     {
         XerBuilder builder;
         builder.project(project);
@@ -82,8 +87,9 @@ struct Drawn {
             builder.task(t);
         for (const auto& l : links)
             builder.link(l.pred, l.succ, l.type, l.lag_hours);
-        return check_integrity(read_p6_network(xer::read_xer_tables(builder.text())), "drawn.xer");
+        return builder.text();
     }
+    Doc check() const { return check_integrity(read_p6_network(xer::read_xer_tables(text())), "drawn.xer"); }
 };
 
 //   A1 (done) ─► A2 (16 h left) ─FS +40 h─► A3 (24 h, every-day calendar) ─SS─► A4 (16 h) ─► A5 (finish milestone)
@@ -151,6 +157,27 @@ TEST(IntegrityCheck, CountsActivitiesWithoutStoredValuesApartAndPassesWhenNothin
     EXPECT_EQ(check["compared"], 0);
     EXPECT_TRUE(check["agreement_rate"].is_null());
     EXPECT_EQ(check["passed"], true);
+}
+
+// The command-line tool writes the check as it is made; what it writes is the document, byte for byte.
+TEST(IntegrityCheck, WritesTheSameDocumentAsItIsMade)
+{
+    Drawn d = clean_network();
+    d.at("A6").remain_drtn_hr_cnt = "24"; // one disagreement, so the list is not empty
+    const auto path = std::filesystem::temp_directory_path() / ("integrity-" + std::to_string(::getpid()) + ".xer");
+    std::ofstream(path, std::ios::binary) << d.text();
+
+    std::ostringstream written;
+    const Doc summary = corvalith::forensics::write_file_integrity(written, path);
+    const Doc check = check_file_integrity(path);
+    std::filesystem::remove(path);
+    std::ostringstream printed;
+    write_json(printed, check, 2, false);
+    EXPECT_EQ(written.str(), printed.str());
+    EXPECT_EQ(check["disagreements"].size(), 1u);
+    Doc without = check;
+    without.erase("disagreements");
+    EXPECT_EQ(summary, without);
 }
 
 struct CauseCase {
