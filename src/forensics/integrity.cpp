@@ -587,9 +587,17 @@ Doc Checker::_settings() const
     return s;
 }
 
-Doc dates_record(const StoredDates& d, double hours_per_day)
+// An empty record with room for `members`: records of a large check are built by the ten thousand.
+Doc record_of(std::size_t members)
 {
     Doc out = Doc::object();
+    out.get_ref<Doc::object_t&>().reserve(members);
+    return out;
+}
+
+Doc dates_record(const StoredDates& d, double hours_per_day)
+{
+    Doc out = record_of(5);
     out["early_start"] = iso_or_null(d.early_start);
     out["early_finish"] = iso_or_null(d.early_finish);
     out["late_start"] = iso_or_null(d.late_start);
@@ -603,7 +611,7 @@ Doc Checker::disagreement(std::size_t i) const
     const NetworkActivity& a = _net.activities[i];
     const Recomputed& r = _rec.activities[i];
     const double hours_per_day = _cal(i).hours_per_day();
-    Doc d = Doc::object();
+    Doc d = record_of(12);
     d["task_code"] = a.task_code;
     d["task_id"] = a.task_id;
     d["name"] = a.name;
@@ -615,7 +623,7 @@ Doc Checker::disagreement(std::size_t i) const
     d["stored"] = dates_record(a.stored, hours_per_day);
     d["recomputed"] =
         dates_record({r.early_start, r.early_finish, r.late_start, r.late_finish, r.total_float_hours}, hours_per_day);
-    Doc diff = Doc::object();
+    Doc diff = record_of(3);
     diff["early_start"] = rounded2(_cmp[i].early_start);
     diff["early_finish"] = rounded2(_cmp[i].early_finish);
     diff["total_float"] = rounded2(_cmp[i].total_float);
