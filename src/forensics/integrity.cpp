@@ -562,7 +562,11 @@ void Checker::_fallback_cause(std::size_t i)
     const bool no_successor = _succ_begin[i] == _succ_begin[i + 1];
     const bool no_predecessor = _pred_begin[i] == _pred_begin[i + 1];
     if (no_successor && !_cmp[i].early_differs) {
-        _set(i, Cause::OPEN_END, "it has no successor: its float runs to a project finish the file does not state");
+        const bool must_finish = _rec.activities[i].late_driver == Driver::MUST_FINISH_BY;
+        _set(i, Cause::OPEN_END,
+             std::string("it has no successor: its float runs to ") +
+                 (must_finish ? "the project's must-finish-by date" : "the project's latest early finish") +
+                 ", and P6 measured it against another finish");
         return;
     }
     if (no_predecessor && _cmp[i].early_differs) {
