@@ -19,8 +19,8 @@
 #include "common/files.h"
 #include "engine/diagnostics.h"
 #include "engine/parser.h"
-#include "xer/decoding.h"
 #include "xer/tables.h"
+#include "xer/xml_schedule.h"
 
 namespace corvalith::cli {
 namespace {
@@ -75,8 +75,8 @@ int command_tables(const std::vector<std::string>& args, std::ostream& out, std:
     engine::WarningSink warnings; // a file that cannot be read fails the command with its message
     const engine::ScheduleReader reader = engine::parse_xer(path, warnings, read_options(arguments));
 
-    // All tables of the file, not only the ones the reader keeps.
-    const xer::XerTables tables = xer::read_xer_tables(xer::decode(read_file_bytes(path)));
+    // All tables of the file, not only the ones the reader keeps (of an XML export, the tables it is read as).
+    const xer::XerTables tables = xer::read_xer_tables(xer::schedule_text(read_file_bytes(path), path));
     Doc listing = Doc::array();
     for (const auto& table : tables.tables()) {
         Doc entry = Doc::object();

@@ -7,8 +7,8 @@
 #include "engine/calendars.h"
 #include "engine/diagnostics.h"
 #include "xer/cells.h"
-#include "xer/decoding.h"
 #include "xer/layout.h"
+#include "xer/xml_schedule.h"
 
 namespace corvalith::engine {
 namespace {
@@ -202,13 +202,16 @@ void order_projects(std::vector<Project> in_file_order, const std::vector<Activi
         ordered.push_back(in_file_order[i]);
 }
 
+// The file's tables: XER text as it is, a P6 XML or Microsoft Project XML export rewritten as XER tables (what the
+// rewrite could not carry over is added to `notes`).
 std::shared_ptr<const xer::XerTables> read_tables(const std::filesystem::path& path,
-                                                  const std::set<std::string>& wanted)
+                                                  const std::set<std::string>& wanted,
+                                                  std::vector<std::string>* notes = nullptr)
 {
     std::error_code ec;
     // Room for the few bytes that grow when a Windows-1252 export is re-encoded as UTF-8.
     const auto size = std::filesystem::file_size(path, ec);
-    std::string text = xer::decode(read_file_bytes(path, ec ? 0 : size / 32 + 4096));
+    std::string text = xer::schedule_text(read_file_bytes(path, ec ? 0 : size / 32 + 4096), path.string(), notes);
     auto tables = std::make_shared<const xer::XerTables>(xer::read_xer_tables(std::move(text), &wanted));
     xer::require_xer_export(*tables, path.string());
     return tables;
@@ -354,13 +357,16 @@ ScheduleReader parse_xer(const std::filesystem::path& path, WarningSink& warning
     require_existing_file(path);
     std::shared_ptr<const xer::XerTables> tables;
     ScheduleReader reader;
+    std::vector<std::string> notes;
     try {
-        tables = read_tables(path, READER_TABLES);
+        tables = read_tables(path, READER_TABLES, &notes);
         reader = ScheduleReader::from_tables(tables);
     } catch (const std::exception& e) {
         warnings.add("parser", "Reader raised " + failure_kind(e) + ": " + e.what(), path.filename().string());
         throw;
     }
+    for (const std::string& note : notes)
+        warnings.add("parser", note);
     for (const std::string& warning : xer::layout_warnings(*tables))
         warnings.add("parser", warning);
     for (const std::string& warning : xer::date_warnings(*tables))

@@ -12,75 +12,30 @@
 #include "common/text.h"
 #include "risk/xer_schedule.h"
 #include "xer/cells.h"
+#include "xer/xml_nodes.h"
 
 namespace corvalith::risk {
 
 namespace {
 
-std::string_view local_name(const pugi::xml_node& node)
-{
-    const std::string_view name = node.name();
-    const std::size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
+using xer::attribute_text;
+using xer::each_element;
+using xer::local_name;
+using xer::walk_elements;
 
-// The trimmed text of the first direct child named `name`; empty when there is none.
 std::string_view field(const pugi::xml_node& node, std::string_view name)
 {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && local_name(child) == name)
-            return trim_blanks(child.child_value());
-    return {};
+    return xer::child_text(node, name);
 }
 
-// The first of several fields that is not empty.
 std::string_view field_or(const pugi::xml_node& node, std::string_view name, std::string_view fallback)
 {
-    const std::string_view value = field(node, name);
-    return value.empty() ? field(node, fallback) : value;
+    return xer::child_text_or(node, name, fallback);
 }
 
 std::string_view attribute(const pugi::xml_node& node, std::string_view name)
 {
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        std::string_view attribute_name = a.name();
-        const std::size_t colon = attribute_name.rfind(':');
-        if (colon != std::string_view::npos)
-            attribute_name = attribute_name.substr(colon + 1);
-        if (attribute_name == name)
-            return trim_blanks(a.value());
-    }
-    return {};
-}
-
-// Every element of the subtree, the node itself included, in document order; iterative, so a deeply nested file
-// cannot exhaust the stack.
-template <typename Visit> void walk_elements(const pugi::xml_node& root, Visit visit)
-{
-    if (root.type() == pugi::node_element)
-        visit(root);
-    pugi::xml_node node = root.first_child();
-    while (node && node != root) {
-        if (node.type() == pugi::node_element)
-            visit(node);
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != root && !node.next_sibling())
-            node = node.parent();
-        if (node != root)
-            node = node.next_sibling();
-    }
-}
-
-// Every element of the subtree named `name`, in document order.
-template <typename Visit> void each_element(const pugi::xml_node& root, std::string_view name, Visit visit)
-{
-    walk_elements(root, [&](const pugi::xml_node& node) {
-        if (local_name(node) == name)
-            visit(node);
-    });
+    return attribute_text(node, name);
 }
 
 // The top-level record elements of a document, gathered in one walk (a large export is walked once, not once
@@ -119,66 +74,6 @@ std::optional<std::string> text_or_absent(std::string_view value)
 double number(std::string_view text, double fallback = 0.0)
 {
     return read_hours(text, fallback);
-}
-
-bool digits(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-int to_int(std::string_view text)
-{
-    int value = 0;
-    for (char c : text)
-        value = value * 10 + (c - '0');
-    return value;
-}
-
-// The general ISO 8601 forms: 2024-03-04 or 20240304, then optionally a separator and 07, 07:00, 07:00:00 or
-// 070000, a fraction and a zone; the fraction and the zone are dropped.
-std::optional<DateTime> iso_date(std::string_view text)
-{
-    Civil c;
-    std::string_view rest;
-    if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && digits(text.substr(0, 4)) &&
-        digits(text.substr(5, 2)) && digits(text.substr(8, 2))) {
-        c = {to_int(text.substr(0, 4)), to_int(text.substr(5, 2)), to_int(text.substr(8, 2))};
-        rest = text.substr(10);
-    } else if (text.size() >= 8 && digits(text.substr(0, 8))) {
-        c = {to_int(text.substr(0, 4)), to_int(text.substr(4, 2)), to_int(text.substr(6, 2))};
-        rest = text.substr(8);
-    } else {
-        return std::nullopt;
-    }
-    if (!rest.empty()) {
-        std::string_view time = rest.substr(1);
-        const std::size_t zone = time.find_first_of("Z+-");
-        if (zone != std::string_view::npos)
-            time = time.substr(0, zone);
-        const std::size_t fraction = time.find_first_of(".,");
-        if (fraction != std::string_view::npos) {
-            if (!digits(time.substr(fraction + 1)))
-                return std::nullopt;
-            time = time.substr(0, fraction);
-        }
-        std::string compact;
-        for (char ch : time)
-            if (ch != ':')
-                compact += ch;
-        const bool colons_ok = time.find(':') == std::string_view::npos || (time.size() == 5 && time[2] == ':') ||
-                               (time.size() == 8 && time[2] == ':' && time[5] == ':');
-        if (!colons_ok || !digits(compact) || (compact.size() != 2 && compact.size() != 4 && compact.size() != 6))
-            return std::nullopt;
-        c.hour = to_int(compact.substr(0, 2));
-        c.minute = compact.size() >= 4 ? to_int(compact.substr(2, 2)) : 0;
-        c.second = compact.size() == 6 ? to_int(compact.substr(4, 2)) : 0;
-    }
-    return DateTime::from_civil(c);
 }
 
 TaskType xml_task_type(std::string_view text)
@@ -297,19 +192,13 @@ Calendar build_calendar(const pugi::xml_node& node, std::string_view key)
 ProjectInfo build_project(const ElementIndex& elements)
 {
     ProjectInfo project;
-    // Exports may list project summaries (`ProjectList`, an id and a name each) before the project itself; the
-    // header comes from the first full project, or from the first summary when there is nothing else.
-    pugi::xml_node node;
-    pugi::xml_node summary;
-    elements.each("Project", [&](const pugi::xml_node& found) {
-        pugi::xml_node& slot = local_name(found.parent()) == "ProjectList" ? summary : node;
-        if (!slot)
-            slot = found;
-    });
-    if (!node)
-        node = summary;
-    if (!node)
+    // The header comes from the first full project, or from the first summary when there is nothing else.
+    std::vector<pugi::xml_node> found;
+    elements.each("Project", [&](const pugi::xml_node& node) { found.push_back(node); });
+    const std::vector<pugi::xml_node> projects = xer::p6_projects(found);
+    if (projects.empty())
         return project;
+    const pugi::xml_node node = projects.front();
     project.proj_id = std::string(field(node, "ObjectId"));
     project.name = std::string(field_or(node, "Name", "Id"));
     project.plan_start_date = parse_xml_date(field(node, "PlannedStartDate"));
@@ -399,26 +288,13 @@ void attach_resources(const ElementIndex& elements, Schedule& schedule, const Ac
 
 std::optional<DateTime> parse_xml_date(std::string_view text)
 {
-    if (text.empty())
-        return std::nullopt;
-    std::string spaced(text.substr(0, 19));
-    for (char& ch : spaced)
-        if (ch == 'T')
-            ch = ' ';
-    for (const std::string_view pattern : {"%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M", "%Y-%m-%d"})
-        if (auto value = parse_datetime(spaced, pattern))
-            return value;
-    return iso_date(text);
+    return xer::xml_date(text);
 }
 
 Schedule parse_xml(std::string data, std::string_view /*filename*/)
 {
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed =
-        document.load_buffer_inplace(data.data(), data.size(), pugi::parse_default, pugi::encoding_auto);
-    if (!parsed)
-        throw UserError(std::string("Could not parse P6 XML: ") + parsed.description() + " (at byte " +
-                        std::to_string(parsed.offset) + ")");
+    xer::load_xml(document, data, "Could not parse P6 XML");
     const ElementIndex elements(document.document_element());
 
     Schedule schedule;

@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "risk/parser_xml.h"
 #include "risk/xer_schedule.h"
+#include "xer/xml_schedule.h"
 
 namespace corvalith::risk {
 
@@ -59,9 +60,20 @@ Schedule parse_schedule_data(std::string data, std::string_view filename, const 
         throw UserError(UNRECOGNIZED);
     if (*format == ScheduleFormat::XER)
         return parse_xer_export(std::move(data), filename, options);
+    const std::string name = filename.empty() ? std::string("this file") : std::string(filename);
+    // Microsoft Project XML, and a P6 XML file of which one project is chosen, are read as the XER tables they
+    // are rewritten to.
+    const auto kind = xer::detect_schedule_format(data);
+    if (kind == xer::ScheduleFormat::MSPDI || (kind == xer::ScheduleFormat::P6_XML && options.project)) {
+        std::vector<std::string> notes;
+        std::string text = xer::schedule_text(std::move(data), name, &notes);
+        Schedule schedule = parse_xer_export(std::move(text), filename, options);
+        schedule.source_format = "xml";
+        schedule.warnings.insert(schedule.warnings.end(), notes.begin(), notes.end());
+        return schedule;
+    }
     if (options.project)
-        throw UserError("A project can be chosen only in an XER file; " +
-                        (filename.empty() ? std::string("this file") : std::string(filename)) + " is P6 XML");
+        throw UserError("A project can be chosen only in an XER or P6 XML file; " + name + " is not one");
     return parse_xml(std::move(data), filename);
 }
 
