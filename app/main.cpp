@@ -199,13 +199,27 @@ std::vector<Step> extra_steps(corvalith::ui::MainWindow& window, const Options& 
 {
     using corvalith::ui::Session;
     std::vector<Step> steps;
+    // The integrity check follows each analysis (the status line and the Diagnostics dialog show it).
+    if (with_schedule)
+        steps.push_back([&window](const std::function<void()>& next) {
+            if (!window.session()->results() || window.session()->integrity())
+                next(); // nothing analysed, or checked already
+            else
+                after_either(window, &Session::integrity_ready, &Session::analysis_failed, next);
+        });
     if (!options.baseline.isEmpty())
         steps.push_back([&window, path = options.baseline, with_schedule](const std::function<void()>& next) {
-            // With a schedule shown the comparison follows the baseline; wait for it.
-            if (with_schedule)
-                after_either(window, &Session::comparison_ready, &Session::baseline_failed, next);
-            else
+            // With a schedule shown the comparison and the changes follow the baseline; wait for both.
+            if (with_schedule) {
+                after_either(window, &Session::changes_ready, &Session::baseline_failed, [&window, next] {
+                    if (window.session()->comparison())
+                        next();
+                    else
+                        after_either(window, &Session::comparison_ready, &Session::baseline_failed, next);
+                });
+            } else {
                 after_either(window, &Session::baseline_ready, &Session::baseline_failed, next);
+            }
             window.load_baseline(path);
         });
     for (const QString& path : options.revisions)

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -15,11 +17,14 @@
 
 #include "engine/analysis.h"
 #include "engine/comparison.h"
+#include "forensics/update_diff.h"
 #include "menu_export.h"
 #include "test_paths.h"
+#include "ui/views/changes_panel.h"
 #include "ui/views/comparison_view.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/theme.h"
+#include "ui_sample.h"
 
 using corvalith::Doc;
 using corvalith::SharedDoc;
@@ -399,4 +404,60 @@ TEST(ComparisonView, ComparisonOfTheSampleSchedule)
         table.selectRow(r);
         EXPECT_TRUE(view.detail_text().endsWith("\n\nNo change in flagged items."));
     }
+}
+
+// The Changes page: the sample against its own update with one relationship removed. The finish paragraph tops it,
+// every kind of change is listed with its count, the first kind with entries is shown, and the Export button writes
+// the table shown under that kind's file name.
+TEST(ComparisonView, ChangesPageListsEachKindOfChange)
+{
+    QTemporaryDir folder;
+    corvalith::engine::WarningSink warnings;
+    const auto base = corvalith::engine::parse_xer(CORVALITH_SOURCE_DIR "/examples/sample-project.xer", warnings);
+    const auto current =
+        corvalith::engine::parse_xer(sample_without_first_link(folder.filePath("update.xer")).toStdString(), warnings);
+    const auto changes = std::make_shared<const Doc>(corvalith::forensics::diff_schedules(base, current));
+
+    ComparisonView view;
+    ChangesPanel& panel = *view.changes();
+    EXPECT_EQ(panel.findChild<QLabel*>("changesFinish")->text(), ChangesPanel::EMPTY_TEXT);
+    EXPECT_EQ(panel.kinds()->count(), 0);
+
+    view.load_changes(changes);
+    EXPECT_EQ(panel.explanation()->text().toStdString(), (*changes)["explanation"].get<std::string>());
+    const QString finish = panel.findChild<QLabel*>("changesFinish")->text();
+    EXPECT_TRUE(finish.startsWith("Finish: " + QString::fromStdString((*changes)["finish"]["base_date"]) + " → "))
+        << finish.toStdString();
+    ASSERT_EQ(panel.kinds()->count(), 18);
+    EXPECT_EQ(panel.kinds()->item(7)->text(), "Logic removed  (1)");
+    EXPECT_EQ(panel.kinds()->item(6)->text(), "Logic added  (0)");
+
+    ASSERT_TRUE(panel.select_kind("Logic removed"));
+    QTableWidget& table = *panel.table();
+    ASSERT_EQ(table.rowCount(), 1);
+    const Doc& removed = (*changes)["logic"]["removed"][0];
+    EXPECT_EQ(row_cells(table, 0).mid(0, 3),
+              QStringList({QString::fromStdString(removed["predecessor"]), QString::fromStdString(removed["successor"]),
+                           QString::fromStdString(removed["type"])}));
+
+    // Milestones keep the order of the file (no sort until a header is clicked).
+    ASSERT_TRUE(panel.select_kind("Milestones"));
+    const Doc& milestones = (*changes)["milestones"];
+    ASSERT_EQ(table.rowCount(), int(milestones.size()));
+    for (int r = 0; r < table.rowCount(); ++r)
+        EXPECT_EQ(table.item(r, 0)->text().toStdString(), milestones[std::size_t(r)]["task_code"].get<std::string>());
+
+    corvalith::ui::prompts::Script script;
+    const QString path = folder.filePath("out.csv");
+    script.answer(path);
+    panel.findChild<QPushButton*>()->click();
+    ASSERT_EQ(script.saves.size(), 1);
+    EXPECT_TRUE(script.saves[0].endsWith("|milestones.csv")) << script.saves[0].toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll().mid(3)).startsWith("Activity,Name,Baseline,Current,Moved (days)\r\n"));
+
+    view.load_changes(nullptr);
+    EXPECT_EQ(panel.kinds()->count(), 0);
+    EXPECT_EQ(table.rowCount(), 0);
 }

@@ -9,6 +9,8 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -40,10 +42,12 @@
 #include "test_paths.h"
 #include "ui/dialogs/activity_search.h"
 #include "ui/dialogs/diagnostics_dialog.h"
+#include "ui/dialogs/integrity_page.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/session/batch_run.h"
 #include "ui/session/session.h"
 #include "ui/shell/main_window.h"
+#include "ui/views/changes_panel.h"
 #include "ui/views/comparison_view.h"
 #include "ui/views/cost_view.h"
 #include "ui/views/dashboard_view.h"
@@ -1138,4 +1142,48 @@ TEST_F(MainWindowTest, SendCommandsReachTheirPeers)
 
     qunsetenv("CORVALITH_CA_FILE");
     fs::remove_all(scratch);
+}
+
+// A file whose stored dates do not follow from its own logic shows a notice in the status line, whose link opens the
+// integrity page; a file that passes shows none. With a baseline, the Comparison tab's Changes page lists what the
+// update changed.
+TEST_F(MainWindowTest, TheIntegrityNoticeAndTheChangesFollowEachRun)
+{
+    QTemporaryDir folder;
+    const QString update = sample_without_first_link(folder.filePath("update.xer"));
+    MainWindow window;
+    window.show();
+    QSignalSpy checked(window.session(), &Session::integrity_ready);
+    ASSERT_TRUE(run_and_wait(window, SAMPLE));
+    ASSERT_TRUE(!checked.isEmpty() || checked.wait(60000));
+    EXPECT_EQ(window.integrity_notice(), "");
+
+    QSignalSpy changed(window.session(), &Session::changes_ready);
+    window.load_baseline(SAMPLE);
+    ASSERT_TRUE(changed.wait(60000));
+    checked.clear();
+    ASSERT_TRUE(run_and_wait(window, update));
+    ASSERT_TRUE(!checked.isEmpty() || checked.wait(60000));
+    const QString notice = window.integrity_notice();
+    EXPECT_TRUE(notice.contains("Integrity: only 69.0 % of the stored dates follow from the file"))
+        << notice.toStdString();
+
+    auto* label = window.statusBar()->findChild<QLabel*>("integrityNotice");
+    ASSERT_NE(label, nullptr);
+    emit label->linkActivated("integrity");
+    auto* diagnostics = window.findChild<DiagnosticsDialog*>();
+    ASSERT_NE(diagnostics, nullptr);
+    EXPECT_EQ(diagnostics->pages()->currentIndex(), 1);
+    EXPECT_TRUE(diagnostics->integrity_page()->headline()->text().startsWith("✖ Failed — 69.0 %"));
+    diagnostics->close();
+
+    while (!window.session()->changes() || window.session()->changes()->at("summary").at("relationships_removed") != 1)
+        ASSERT_TRUE(changed.wait(60000));
+    ASSERT_TRUE(window.show_panel("changes"));
+    auto* comparison = window.findChild<ComparisonView*>();
+    ASSERT_NE(comparison, nullptr);
+    EXPECT_TRUE(comparison->isVisible());
+    EXPECT_EQ(comparison->pages()->currentIndex(), 1);
+    ASSERT_TRUE(comparison->changes()->select_kind("Logic removed"));
+    EXPECT_EQ(comparison->changes()->table()->rowCount(), 1);
 }

@@ -13,6 +13,7 @@
 #include "../real_fixtures.h"
 #include "test_paths.h"
 #include "ui/session/session.h"
+#include "ui_sample.h"
 
 using namespace corvalith;
 using namespace corvalith::ui;
@@ -153,4 +154,31 @@ TEST_F(SessionTest, TheLastLookAheadChoiceWins)
 
     session.set_lookahead(0); // the whole schedule is at hand
     EXPECT_EQ(session.results(), session.full_results());
+}
+
+TEST_F(SessionTest, EachRunIsCheckedAndABaselineBringsTheChanges)
+{
+    QTemporaryDir folder;
+    const QString update = sample_without_first_link(folder.filePath("update.xer"));
+    Session session;
+    QSignalSpy checked(&session, &Session::integrity_ready);
+    QSignalSpy changed(&session, &Session::changes_ready);
+
+    session.analyse(SAMPLE);
+    ASSERT_TRUE(checked.wait(WAIT_MS));
+    ASSERT_NE(session.integrity(), nullptr);
+    EXPECT_EQ(session.integrity()->at("agreement_rate"), 1.0);
+    EXPECT_TRUE(session.integrity()->at("passed").get<bool>());
+
+    session.load_baseline(SAMPLE);
+    session.analyse(update);
+    ASSERT_TRUE(checked.wait(WAIT_MS));
+    EXPECT_FALSE(session.integrity()->at("passed").get<bool>());
+    while (!session.changes() || session.changes()->at("summary").at("relationships_removed") != 1)
+        ASSERT_TRUE(changed.wait(WAIT_MS)) << "no diff of the update against the baseline";
+    EXPECT_EQ(session.changes()->at("summary").at("duration_changes"), 0);
+
+    session.clear_baseline();
+    EXPECT_EQ(session.changes(), nullptr);
+    EXPECT_EQ(changed.last().first().value<SharedDoc>(), nullptr);
 }

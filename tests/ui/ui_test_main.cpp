@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThreadPool>
 
 // Memory the system libraries keep until the process ends, which the leak checker of sanitized builds would report:
 // fontconfig's pattern cache (filled again when a theme switch restyles every widget) and D-Bus without a session bus.
@@ -16,5 +17,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Pool threads end here, while the libraries they used are still up: what those libraries keep per thread (the
+    // random generators libcrypto gives each thread that libzip's writer runs on) is freed as each thread exits.
+    // Left to the static destructors, the threads outlive libcrypto's own exit handler and their state is reported.
+    QThreadPool::globalInstance()->waitForDone();
+    return status;
 }

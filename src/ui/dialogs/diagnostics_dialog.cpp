@@ -3,8 +3,10 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ui/dialogs/integrity_page.h"
 #include "ui/widgets/theme.h"
 
 namespace corvalith::ui {
@@ -21,15 +23,21 @@ QStringList diagnostics_lines(const Doc& bundle, const QStringList& fallback)
     return lines;
 }
 
-DiagnosticsDialog::DiagnosticsDialog(const QStringList& lines, QWidget* parent) : QDialog(parent)
+DiagnosticsDialog::DiagnosticsDialog(const QStringList& lines, const SharedDoc& integrity, QWidget* parent)
+    : QDialog(parent)
 {
     const Palette& c = colors();
     setWindowTitle("Diagnostics — Engine Warnings");
     setModal(true);
     resize(720, 480);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 12);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 12);
+    _pages = new QTabWidget;
+    outer->addWidget(_pages, 1);
+    auto* warnings = new QWidget;
+    auto* column = new QVBoxLayout(warnings);
+    column->setContentsMargins(8, 8, 8, 8);
     _header = styled_label(QString("%1 warning(s) collected during the last analysis.\n"
                                    "These are non-fatal — analysis continued despite each issue. If you see many of "
                                    "the same type, please send the .xer (with proprietary data scrubbed) to support "
@@ -51,10 +59,15 @@ DiagnosticsDialog::DiagnosticsDialog(const QStringList& lines, QWidget* parent) 
                                  "background: %1; color: %2; border: 1px solid %3; border-radius: 6px; }")
                              .arg(c.BG_CARD, c.TEXT_PRIMARY, c.BORDER));
     column->addWidget(_text, 1);
+    _pages->addTab(warnings, QStringLiteral("Engine Warnings"));
+
+    _integrity = new IntegrityPage;
+    _integrity->load(integrity);
+    _pages->addTab(_integrity, QStringLiteral("Schedule integrity"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    column->addWidget(buttons);
+    outer->addWidget(buttons);
 }
 
 } // namespace corvalith::ui

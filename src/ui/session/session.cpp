@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "common/errors.h"
@@ -14,6 +15,8 @@
 #include "engine/comparison.h"
 #include "engine/lookahead.h"
 #include "engine/portfolio.h"
+#include "forensics/integrity.h"
+#include "forensics/update_diff.h"
 #include "risk/orchestrator.h"
 #include "risk/parsing.h"
 #include "ui/session/pool.h"
@@ -118,6 +121,8 @@ Session::~Session()
     release_elsewhere(std::move(_full_results));
     release_elsewhere(std::move(_reader));
     release_elsewhere(std::move(_baseline));
+    release_elsewhere(std::move(_baseline_reader));
+    release_elsewhere(std::move(_changes));
 }
 
 void Session::set_settings(Doc settings)
@@ -134,8 +139,8 @@ Session::Run Session::_start(Run& slot)
 
 void Session::cancel()
 {
-    for (Run* run :
-         {&_current, &_lookahead, &_baseline_run, &_comparison_run, &_trend_run, &_portfolio_run, &_risk_run}) {
+    for (Run* run : {&_current, &_lookahead, &_baseline_run, &_comparison_run, &_changes_run, &_integrity_run,
+                     &_trend_run, &_portfolio_run, &_risk_run}) {
         run->token.cancel();
         run->id = 0;
     }
@@ -187,7 +192,31 @@ void Session::analyse(const QString& path, const QString& project)
         if (!done.lookahead_error.isEmpty())
             emit lookahead_failed(done.lookahead_error);
         _refresh_comparison();
+        _refresh_changes();
+        _check_integrity(path, project);
         _after_run(_results);
+    });
+}
+
+void Session::_check_integrity(const QString& path, const QString& project)
+{
+    const Run run = _start(_integrity_run);
+    _integrity = nullptr;
+    engine::ReadOptions options;
+    if (!project.isEmpty())
+        options.project = project.toStdString();
+    auto job = [path, options, token = run.token] {
+        Doc check = forensics::check_file_integrity(path.toStdString(), options);
+        token.checkpoint();
+        return shared(std::move(check));
+    };
+    run_on_pool(_mailbox, std::move(job), [this, id = run.id](Outcome<SharedDoc> outcome) {
+        if (id != _integrity_run.id)
+            return;
+        _integrity_run.id = 0;
+        if (outcome.value)
+            _integrity = std::move(*outcome.value);
+        emit integrity_ready(_integrity);
     });
 }
 
@@ -249,22 +278,31 @@ void Session::load_baseline(const QString& path)
 {
     _baseline_path = path;
     const Run run = _start(_baseline_run);
+    struct Loaded {
+        SharedDoc bundle;
+        Reader reader;
+    };
     auto job = [path, settings = _settings, token = run.token] {
         engine::AnalysisRun analysed = engine::run_analysis(path.toStdString(), settings, {}, token);
-        return shared(std::move(analysed.bundle));
+        return Loaded{shared(std::move(analysed.bundle)),
+                      std::make_shared<const engine::ScheduleReader>(std::move(analysed.reader))};
     };
-    run_on_pool(_mailbox, std::move(job), [this, path, id = run.id](Outcome<SharedDoc> outcome) {
+    run_on_pool(_mailbox, std::move(job), [this, path, id = run.id](Outcome<Loaded> outcome) {
         if (id != _baseline_run.id)
             return;
         if (!outcome.value) {
             release_elsewhere(std::exchange(_baseline, nullptr));
+            release_elsewhere(std::exchange(_baseline_reader, nullptr));
             _baseline_path.clear();
             emit baseline_failed(path, outcome.error);
+            _refresh_changes();
             return;
         }
-        release_elsewhere(std::exchange(_baseline, std::move(*outcome.value)));
+        release_elsewhere(std::exchange(_baseline, std::move(outcome.value->bundle)));
+        release_elsewhere(std::exchange(_baseline_reader, std::move(outcome.value->reader)));
         emit baseline_ready(_baseline);
         _refresh_comparison();
+        _refresh_changes();
     });
 }
 
@@ -273,8 +311,10 @@ void Session::clear_baseline()
     _baseline_run.token.cancel();
     _baseline_run.id = 0;
     release_elsewhere(std::exchange(_baseline, nullptr));
+    release_elsewhere(std::exchange(_baseline_reader, nullptr));
     _baseline_path.clear();
     _refresh_comparison();
+    _refresh_changes();
 }
 
 void Session::_refresh_comparison()
@@ -297,6 +337,41 @@ void Session::_refresh_comparison()
             return; // a comparison that fails leaves the previous one (or none)
         _comparison = std::move(*outcome.value);
         emit comparison_ready(_comparison);
+    });
+}
+
+void Session::_refresh_changes()
+{
+    if (!_baseline_reader || !_reader) {
+        _changes_run.token.cancel();
+        _changes_run.id = 0;
+        if (_changes) {
+            release_elsewhere(std::exchange(_changes, nullptr));
+            emit changes_ready(_changes);
+        }
+        return;
+    }
+    const Run run = _start(_changes_run);
+    auto job = [base = _baseline_reader, current = _reader, project = _results_project.toStdString(),
+                token = run.token] {
+        // A current run of one project is set against the same project of the baseline, when the baseline has it.
+        std::optional<engine::ScheduleReader> narrowed;
+        if (!project.empty()) {
+            try {
+                narrowed.emplace(base->for_project(project));
+            } catch (const UserError&) {
+            }
+        }
+        Doc changes = forensics::diff_schedules(narrowed ? *narrowed : *base, *current);
+        token.checkpoint();
+        return shared(std::move(changes));
+    };
+    run_on_pool(_mailbox, std::move(job), [this, id = run.id](Outcome<SharedDoc> outcome) {
+        if (id != _changes_run.id || !outcome.value)
+            return; // a diff that fails leaves the previous one (or none)
+        _changes_run.id = 0;
+        release_elsewhere(std::exchange(_changes, std::move(*outcome.value)));
+        emit changes_ready(_changes);
     });
 }
 

@@ -91,6 +91,11 @@ public:
     const SharedDoc& baseline_results() const { return _baseline; }
     const QString& baseline_path() const { return _baseline_path; }
     const SharedDoc& comparison() const { return _comparison; }
+    // What changed from the baseline's file to the current one and why the finish moved (the update diff of the two
+    // schedules as read, look-ahead aside); null without a baseline.
+    const SharedDoc& changes() const { return _changes; }
+    // The import fidelity check of the current schedule's file; null until it has finished.
+    const SharedDoc& integrity() const { return _integrity; }
     const std::vector<Doc>& trend_revisions() const { return _trend_revisions; }
     const SharedDoc& trend() const { return _trend; }
     int trend_baseline() const { return _trend_baseline; }
@@ -112,6 +117,11 @@ signals:
     void baseline_failed(const QString& path, const QString& message);
     // The comparison of the shown results with the baseline; null when one side is missing.
     void comparison_ready(const corvalith::SharedDoc& comparison);
+    // The update diff against the baseline; null when one side is missing.
+    void changes_ready(const corvalith::SharedDoc& changes);
+    // The fidelity check of the schedule just analysed (it follows analysis_ready); a check that cannot be made
+    // (an unreadable file) leaves null.
+    void integrity_ready(const corvalith::SharedDoc& integrity);
     void trend_ready(const corvalith::SharedDoc& trend);
     // A revision added with add_revision is in the trend (trend_ready has shown it).
     void revision_ready(const QString& path);
@@ -139,12 +149,15 @@ private:
     void _show(SharedDoc results);
     void _after_run(const SharedDoc& results);
     void _refresh_comparison();
+    void _refresh_changes();
+    void _check_integrity(const QString& path, const QString& project);
     void _rebuild_trend();
 
     std::shared_ptr<Mailbox> _mailbox;
     Doc _settings;
     quint64 _next_id = 0;
-    Run _current, _lookahead, _baseline_run, _comparison_run, _trend_run, _portfolio_run, _risk_run;
+    Run _current, _lookahead, _baseline_run, _comparison_run, _changes_run, _integrity_run, _trend_run, _portfolio_run,
+        _risk_run;
     // Revision runs are not superseded by one another: they share one token, renewed when the trend is cleared.
     CancelToken _revisions_token = CancelToken::make();
     quint64 _revisions_generation = 0;
@@ -155,8 +168,11 @@ private:
     QString _results_project;
     int _lookahead_days = 0;
     SharedDoc _baseline;
+    Reader _baseline_reader;
     QString _baseline_path;
     SharedDoc _comparison;
+    SharedDoc _changes;
+    SharedDoc _integrity;
     std::vector<Doc> _trend_revisions;
     SharedDoc _trend;
     int _trend_baseline = -1;

@@ -36,11 +36,13 @@
 #include "ui/dialogs/about_box.h"
 #include "ui/dialogs/activity_search.h"
 #include "ui/dialogs/diagnostics_dialog.h"
+#include "ui/dialogs/integrity_page.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/session/batch_run.h"
 #include "ui/session/pool.h"
 #include "ui/session/session.h"
 #include "ui/shell/welcome.h"
+#include "ui/views/comparison_view.h"
 #include "ui/views/dashboard_view.h"
 #include "ui/views/gantt_view.h"
 #include "ui/views/gao_view.h"
@@ -127,6 +129,16 @@ MainWindow::MainWindow(const QString& theme)
     _status_label->setObjectName(QStringLiteral("statusText"));
     _status_label->setContentsMargins(6, 0, 6, 0);
     statusBar()->addWidget(_status_label, 1);
+    _integrity_notice = new QLabel(this);
+    _integrity_notice->setObjectName(QStringLiteral("integrityNotice"));
+    _integrity_notice->setContentsMargins(6, 0, 6, 0);
+    _integrity_notice->setTextFormat(Qt::RichText);
+    _integrity_notice->setToolTip(
+        QStringLiteral("The dates and float stored in the file do not follow from its own logic, calendars and "
+                       "progress as read. Click for the activities that differ and why."));
+    _integrity_notice->hide();
+    connect(_integrity_notice, &QLabel::linkActivated, this, [this] { show_panel("diagnostics-integrity"); });
+    statusBar()->addPermanentWidget(_integrity_notice);
     _cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
     _cancel_button->setObjectName(QStringLiteral("secondary"));
     _cancel_button->setToolTip(QStringLiteral("Stop the portfolio run after the schedule in hand"));
@@ -444,6 +456,7 @@ void MainWindow::_show_documents()
     if (const SharedDoc& results = _session->results())
         _show_analysis(results);
     _load_views(DocumentKind::COMPARISON, _session->comparison());
+    _load_views(DocumentKind::CHANGES, _session->changes());
     _load_views(DocumentKind::TREND, _session->trend());
     _load_views(DocumentKind::PORTFOLIO, _session->portfolio());
     if (const SharedDoc& risk = _session->risk_results())
@@ -484,8 +497,18 @@ bool MainWindow::show_panel(const QString& name)
         show_about();
         return true;
     }
-    if (name == QStringLiteral("diagnostics")) {
+    if (name == QStringLiteral("changes")) {
+        select_tab(QStringLiteral("Comparison"));
+        for (ResultView* view : _views)
+            if (auto* comparison = qobject_cast<ComparisonView*>(view))
+                comparison->pages()->setCurrentIndex(1);
+        return true;
+    }
+    if (name == QStringLiteral("diagnostics") || name == QStringLiteral("diagnostics-integrity")) {
         show_diagnostics();
+        if (name != QStringLiteral("diagnostics"))
+            if (auto* dialog = findChild<DiagnosticsDialog*>())
+                dialog->pages()->setCurrentIndex(1);
         return true;
     }
     if (name == QStringLiteral("settings") || name.startsWith(QStringLiteral("settings-"))) {
@@ -560,6 +583,30 @@ NearCriticalTile* MainWindow::near_critical_tile() const
 }
 
 // ---------------------------------------------------------------------------------------------------- status
+
+QString MainWindow::integrity_notice() const
+{
+    return _integrity_notice->isVisible() ? _integrity_notice->text() : QString();
+}
+
+void MainWindow::_show_integrity_notice(const SharedDoc& check)
+{
+    const Doc& passed = check ? member(*check, "passed") : Doc();
+    if (!passed.is_boolean() || passed.get<bool>()) {
+        _integrity_notice->hide();
+        _integrity_notice->clear();
+        return;
+    }
+    const Doc& rate = member(*check, "agreement_rate");
+    const QString share = rate.is_number()
+                              ? QString::fromStdString(fixed(rate.get<double>() * 100.0, 1)) + QStringLiteral(" %")
+                              : QStringLiteral("too few");
+    _integrity_notice->setText(
+        QStringLiteral("<span style=\"color:%1;\">⚠ Integrity: only %2 of the stored dates follow from the file's "
+                       "logic</span> &nbsp;<a href=\"integrity\" style=\"color:%3;\">Details…</a>")
+            .arg(colors().ACCENT_AMBER, share, colors().ACCENT_BLUE));
+    _integrity_notice->show();
+}
 
 QString MainWindow::status_text() const
 {
@@ -773,6 +820,9 @@ void MainWindow::_connect_session()
     });
     connect(_session, &Session::comparison_ready, this,
             [this](const SharedDoc& comparison) { _load_views(DocumentKind::COMPARISON, comparison); });
+    connect(_session, &Session::changes_ready, this,
+            [this](const SharedDoc& changes) { _load_views(DocumentKind::CHANGES, changes); });
+    connect(_session, &Session::integrity_ready, this, &MainWindow::_show_integrity_notice);
     connect(_session, &Session::trend_ready, this,
             [this](const SharedDoc& trend) { _load_views(DocumentKind::TREND, trend); });
     connect(_session, &Session::revision_ready, this, [this] {
@@ -798,6 +848,11 @@ void MainWindow::_connect_session()
 void MainWindow::_load_views(DocumentKind kind, const SharedDoc& document)
 {
     for (ResultView* view : _views) {
+        if (kind == DocumentKind::CHANGES) {
+            if (auto* comparison = qobject_cast<ComparisonView*>(view))
+                comparison->load_changes(document); // a panel of the Comparison tab
+            continue;
+        }
         if (view->kind() != kind)
             continue;
         if (auto* trend = qobject_cast<TrendView*>(view))
@@ -851,6 +906,7 @@ void MainWindow::_update_project_choice()
 void MainWindow::_on_analysis_ready(const SharedDoc& results)
 {
     _xer_path = _session->results_path();
+    _show_integrity_notice(nullptr); // the check of this file follows
     _show_analysis(results);
     _pages->setCurrentIndex(1);
     for (const char* key : {"export_pdf", "export_excel", "print_preview", "slack", "email"})
@@ -1179,7 +1235,10 @@ void MainWindow::edit_settings()
 
 void MainWindow::show_diagnostics()
 {
-    auto* dialog = new DiagnosticsDialog(diagnostics_lines(results()), this);
+    auto* dialog = new DiagnosticsDialog(diagnostics_lines(results()), _session->integrity(), this);
+    // A check that finishes while the dialog is open shows there.
+    connect(_session, &Session::integrity_ready, dialog,
+            [page = dialog->integrity_page()](const SharedDoc& check) { page->load(check); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

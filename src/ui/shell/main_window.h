@@ -94,9 +94,10 @@ public:
     // Shows the tab whose label ends with `title` ("Monte Carlo"); false when there is none.
     bool select_tab(const QString& title);
     // Opens a panel by name after a run: "near-critical", "dcma-N" or "sq-N" show that drill-down; "search",
-    // "diagnostics" and "about" open that dialog; "settings" (or "settings-N", N the tab from 1) the settings dialog;
-    // "estimates", "correlation" and "risk-register" the Monte Carlo
-    // tab's input editor. False when there is no such panel (or nothing has been analysed).
+    // "diagnostics" and "about" open that dialog ("diagnostics-integrity" on its integrity page); "changes" the
+    // Comparison tab's Changes page; "settings" (or "settings-N", N the tab from 1) the settings dialog; "estimates",
+    // "correlation" and "risk-register" the Monte Carlo tab's input editor. False when there is no such panel (or
+    // nothing has been analysed).
     bool show_panel(const QString& name);
 
     Session* session() const { return _session; }
@@ -112,6 +113,8 @@ public:
     int lookahead_days() const;
 
     QString status_text() const;
+    // The status line's integrity notice; empty while the shown file passes the check (or it has not finished).
+    QString integrity_notice() const;
     QStackedWidget* pages() const { return _pages; }
     QTabWidget* tabs() const { return _tabs; }
     DashboardView* dashboard() const;
@@ -157,6 +160,7 @@ private:
     QAction* _add_action(QMenu* menu, const QString& key, const QString& text, const QKeySequence& shortcut = {},
                          bool enabled = true);
     void _set_status(const QString& text);
+    void _show_integrity_notice(const SharedDoc& check);
     void _restore_split(DashboardView* board);
     void _remember_ui(const char* key, const Doc& value);
 
@@ -209,6 +213,7 @@ private:
     QTabWidget* _tabs = nullptr;
     QLabel* _file_label = nullptr;
     QLabel* _status_label = nullptr;
+    QLabel* _integrity_notice = nullptr; // shown while the shown file fails the integrity check
     QPushButton* _cancel_button = nullptr;
     QComboBox* _project_box = nullptr;
     StatsBar* _stats_bar = nullptr;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +17,7 @@
 #include <tuple>
 
 #include "common/numbers.h"
+#include "ui/views/changes_panel.h"
 #include "ui/widgets/curve_charts.h"
 #include "ui/widgets/doc_text.h"
 #include "ui/widgets/table_actions.h"
@@ -132,13 +134,19 @@ ComparisonView::ComparisonView(QWidget* parent) : ResultView(parent)
     card_column->addWidget(_summary);
     column->addWidget(card);
 
+    _pages = new QTabWidget;
+    _pages->setObjectName(QStringLiteral("comparisonPages"));
+    auto* checks = new QWidget;
+    auto* checks_column = new QVBoxLayout(checks);
+    checks_column->setContentsMargins(0, 8, 0, 0);
+    checks_column->setSpacing(12);
     _table = curve_table({"Check", "Name", "Baseline", "Current", "Flagged Δ", "Status", "Transition"});
     _table->setSortingEnabled(false);
     _table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     _table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     attach_table_actions(_table, this, {}, QStringLiteral("comparison.csv"));
     connect(_table, &QTableWidget::itemSelectionChanged, this, [this] { _show_row(_table->currentRow()); });
-    column->addWidget(_table, 1);
+    checks_column->addWidget(_table, 1);
 
     _detail = new QPlainTextEdit;
     _detail->setObjectName("comparisonDetail");
@@ -150,7 +158,11 @@ ComparisonView::ComparisonView(QWidget* parent) : ResultView(parent)
                                    "%3; border-radius: 6px; padding: 8px; font-family: \"Consolas\", \"Menlo\", "
                                    "\"%4\", monospace; font-size: 12px; }")
                                .arg(c.BG_CARD, c.TEXT_PRIMARY, c.BORDER, fixed_family));
-    column->addWidget(_detail);
+    checks_column->addWidget(_detail);
+    _pages->addTab(checks, QStringLiteral("Checks"));
+    _changes = new ChangesPanel;
+    _pages->addTab(_changes, QStringLiteral("Changes"));
+    column->addWidget(_pages, 1);
 
     clear();
 }
@@ -163,6 +175,11 @@ void ComparisonView::load(const SharedDoc& comparison)
 void ComparisonView::load_diff(const Doc& diff)
 {
     _show(std::make_shared<const Doc>(diff));
+}
+
+void ComparisonView::load_changes(const SharedDoc& changes)
+{
+    _changes->load(changes);
 }
 
 void ComparisonView::clear()

@@ -10,12 +10,16 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QTabWidget;
 class QTableWidget;
 
 // The Comparison tab: how the shown analysis moved from the baseline. A summary card with both analyses, the score
-// deltas and the transition counts; one table row per DCMA and Schedule Quality check; and a text panel listing,
-// for the selected check, the activities or relationships that entered or left its flagged list.
+// deltas and the transition counts; then two pages. Checks: one table row per DCMA and Schedule Quality check, and a
+// text panel listing, for the selected check, the activities or relationships that entered or left its flagged
+// list. Changes: what changed between the two files and why the finish moved (ChangesPanel).
 namespace corvalith::ui {
+
+class ChangesPanel;
 
 class ComparisonView : public ResultView
 {
@@ -29,12 +33,16 @@ public:
     // Shows a comparison record ({baseline, current, score_delta, dcma_checks, sq_checks, summary}); missing parts
     // read as empty, missing numbers as 0.
     void load_diff(const Doc& diff);
-    // No rows, the empty-state summary, an empty detail panel.
+    // Shows the update diff of the two files on the Changes page; null empties it.
+    void load_changes(const SharedDoc& changes);
+    // No rows, the empty-state summary, an empty detail panel (the Changes page keeps its own document).
     void clear() override;
 
     QTableWidget* table() const { return _table; }
     QLabel* summary() const { return _summary; }
     QPlainTextEdit* detail() const { return _detail; }
+    QTabWidget* pages() const { return _pages; }
+    ChangesPanel* changes() const { return _changes; }
     // The summary label's text: the empty-state sentence, or the rich text of a loaded comparison.
     QString summary_text() const;
     QString detail_text() const;
@@ -68,6 +76,8 @@ private:
     QLabel* _summary = nullptr;
     QTableWidget* _table = nullptr;
     QPlainTextEdit* _detail = nullptr;
+    QTabWidget* _pages = nullptr;
+    ChangesPanel* _changes = nullptr;
     SharedDoc _diff;
     std::vector<Row> _rows;
 };

@@ -11,6 +11,7 @@ namespace corvalith::ui {
 enum class DocumentKind {
     ANALYSIS,   // the analysis bundle as shown (whole schedule or its look-ahead window)
     COMPARISON, // the comparison with the baseline
+    CHANGES,    // the update diff against the baseline (what changed and why the finish moved)
     TREND,      // the trend of the revisions
     RISK,       // the Monte Carlo result
     PORTFOLIO,  // the portfolio roll-up
