@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "engine/analysis.h"
 #include "engine/annotations.h"
+#include "forensics/update_diff.h"
 #include "reports/excel_report.h"
 #include "reports/pdf_report.h"
 #include "reports/report_bundle.h"
@@ -45,8 +46,12 @@ int command_report(const std::vector<std::string>& args, std::ostream& out, std:
 
     reports::ReportExtras extras;
     extras.settings = settings;
-    if (const std::string* baseline = arguments.option("--baseline"))
-        extras.baseline = engine::run_analysis(*baseline, settings, {}, {}, options).bundle;
+    if (const std::string* baseline = arguments.option("--baseline")) {
+        engine::AnalysisRun base = engine::run_analysis(*baseline, settings, {}, {}, options);
+        extras.changes = forensics::diff_schedules(base.reader, run.reader);
+        extras.baseline = std::move(base.bundle);
+        leftovers.keep(std::move(base));
+    }
     extras.annotations = engine::load_notes(path);
     Doc bundle = reports::report_bundle(std::move(run.bundle), extras);
 

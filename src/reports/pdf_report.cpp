@@ -611,7 +611,7 @@ void generate_pdf(const Doc& results, const std::string& output_path, const engi
         append(gantt_section(*reader));
     const Doc& comparison = member(results, "comparison");
     if (toggle(results, "include_comparison") && comparison.is_object() && !comparison.empty())
-        append(comparison_section(comparison));
+        append(comparison_section(comparison, member(results, "finish_movement")));
     const Doc& trend = member(results, "trend");
     const Doc& revisions = member(trend, "revisions");
     if (toggle(results, "include_trend") && revisions.is_array() && revisions.size() >= 2)

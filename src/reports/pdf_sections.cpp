@@ -196,7 +196,34 @@ std::vector<Element> gantt_section(const engine::ScheduleReader& reader)
 
 // ---------------------------------------------------------------------------------------------------- comparison
 
-std::vector<Element> comparison_section(const Doc& comparison)
+// Why the finish moved between the two files: the paragraph, then the changes on the current driving path in path
+// order with the days each added.
+void append_finish_movement(std::vector<Element>& out, const Doc& movement)
+{
+    const Doc& explanation = member(movement, "explanation");
+    if (!explanation.is_string())
+        return;
+    out.push_back(Spacer{12});
+    out.push_back(paragraph(QStringLiteral("<b>Why the finish moved</b>"), body()));
+    out.push_back(paragraph(escape(QString::fromStdString(explanation.get<std::string>())), body()));
+    const Doc& drivers = member(member(movement, "finish"), "driving_changes");
+    if (!drivers.is_array() || drivers.empty())
+        return;
+    out.push_back(Spacer{6});
+    Table table = grid_table({0.9, 1.9, 3.0, 0.7}, {"Activity", "Name", "Change on the driving path", "Days added"}, 8,
+                             0.3, {4, 4, 6, 6}, {4, 4, 6, 6});
+    const Style text = plain(8);
+    for (const Doc& driver : drivers)
+        table.rows.push_back({
+            cell(text_member(driver, "task_code"), text),
+            cell(text_member(driver, "task_name").left(40), text),
+            cell(text_member(driver, "change"), text),
+            cell(signed_text(number_member(driver, "days_added"), 1), plain(8, false, true)),
+        });
+    out.push_back(table);
+}
+
+std::vector<Element> comparison_section(const Doc& comparison, const Doc& finish_movement)
 {
     std::vector<Element> out;
     open_section(out, QStringLiteral("Baseline Comparison"));
@@ -256,6 +283,7 @@ std::vector<Element> comparison_section(const Doc& comparison)
         }
     }
     out.push_back(table);
+    append_finish_movement(out, finish_movement);
     return out;
 }
 

@@ -17,7 +17,9 @@ std::vector<Element> manpower_section(const Doc& manpower);
 std::vector<Element> cost_section(const Doc& cost);
 // The 40 most critical activities as bars; a schedule whose activities cannot be drawn gets a line saying why.
 std::vector<Element> gantt_section(const engine::ScheduleReader& reader);
-std::vector<Element> comparison_section(const Doc& comparison);
+// `finish_movement` ({explanation, finish} of the update diff; null without) adds why the finish moved and the
+// changes on the driving path.
+std::vector<Element> comparison_section(const Doc& comparison, const Doc& finish_movement = Doc());
 std::vector<Element> trend_section(const Doc& trend);
 
 } // namespace corvalith::reports::pdf

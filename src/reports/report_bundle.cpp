@@ -15,6 +15,9 @@ Doc report_bundle(Doc results, const ReportExtras& extras)
     bundle["report_toggles"] = toggles.is_object() ? toggles : Doc::object();
     if (extras.baseline.is_object() && !extras.baseline.empty())
         bundle["comparison"] = engine::compare_results(extras.baseline, bundle);
+    if (bundle.contains("comparison") && extras.changes.is_object() && extras.changes.contains("finish"))
+        bundle["finish_movement"] =
+            Doc{{"explanation", member(extras.changes, "explanation")}, {"finish", member(extras.changes, "finish")}};
     if (extras.trend.is_object() && !extras.trend.empty())
         bundle["trend"] = extras.trend;
     if (extras.annotations.is_object() && !extras.annotations.empty())

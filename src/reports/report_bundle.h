@@ -12,10 +12,12 @@ struct ReportExtras {
     Doc trend;       // a trend document; null without revisions
     Doc annotations; // activity code -> note text
     Doc montecarlo;  // a Monte Carlo result document; null without a run
+    Doc changes;     // the update diff of the baseline's file against this one; null without a baseline
 };
 
 // The analysis bundle with `branding`, `report_toggles`, and, when there is something to show, `comparison`
-// (baseline against this analysis), `trend`, `annotations` and `montecarlo`. Pass the bundle by move when it is not
+// (baseline against this analysis), `finish_movement` (the update diff's {explanation, finish}, beside a comparison),
+// `trend`, `annotations` and `montecarlo`. Pass the bundle by move when it is not
 // needed afterwards: a large schedule's analysis takes long to copy.
 Doc report_bundle(Doc results, const ReportExtras& extras);
 

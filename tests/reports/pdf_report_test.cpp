@@ -379,6 +379,37 @@ TEST_F(PdfReport, MonteCarloWithoutRegisterAndComparison)
     EXPECT_TRUE(contains(text, "Baseline Comparison"));
     EXPECT_TRUE(contains(text, "Flagged Δ"));
     EXPECT_TRUE(contains(text, "STILL FAILING"));
+    EXPECT_FALSE(contains(text, "Why the finish moved")); // no update diff given
+}
+
+// With the update diff of the two files, the comparison ends with why the finish moved and the changes on the
+// driving path, in path order, names printed as they are.
+TEST_F(PdfReport, ComparisonExplainsTheFinishMovement)
+{
+    reports::ReportExtras extras;
+    extras.baseline = sample_analysis();
+    extras.changes = {
+        {"explanation", "The finish moved 3 days later, from 2026-11-06 to 2026-11-11. On the driving path: A2 grew."},
+        {"finish",
+         {{"moved_days", 3.0},
+          {"driving_changes",
+           {{{"task_code", "A2"}, {"task_name", "Walls & <roof>"}, {"change", "A2 grew 5 days"}, {"days_added", 5.0}},
+            {{"task_code", "M9"}, {"task_name", "Handover"}, {"change", "links removed into M9"},
+             {"days_added", -2.0}}}}}},
+        {"summary", {{"duration_changes", 1}}},
+    };
+    const Doc bundle = reports::report_bundle(sample_analysis(), extras);
+    EXPECT_FALSE(bundle["finish_movement"].contains("summary")); // only what the report prints is carried
+    const std::string text = run("pdftotext -layout '" + write(bundle).string() + "' -");
+    const std::size_t heading = text.find("Why the finish moved");
+    ASSERT_NE(heading, std::string::npos);
+    EXPECT_LT(text.find("Baseline Comparison"), heading);
+    EXPECT_TRUE(contains(text, "The finish moved 3 days later, from 2026-11-06 to 2026-11-11."));
+    const std::size_t first = text.find("Walls & <roof>");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LT(first, text.find("links removed into M9"));
+    EXPECT_TRUE(contains(text, "+5.0"));
+    EXPECT_TRUE(contains(text, "-2.0"));
 }
 
 TEST_F(PdfReport, RealExportsGiveValidReports)

@@ -52,7 +52,7 @@ QString temporary_file(const char* name)
 // large schedule's documents there, not here).
 struct MainWindow::ReportSources {
     ReportUse use = ReportUse::EXPORT;
-    SharedDoc results, baseline, trend, montecarlo;
+    SharedDoc results, baseline, changes, trend, montecarlo;
     std::vector<Doc> revisions; // only when a shared report needs the trend with consecutive deltas
     Doc settings;
     std::string schedule;
@@ -70,6 +70,9 @@ struct MainWindow::ReportSources {
         }
         if (baseline)
             extras.baseline = *baseline;
+        if (baseline && changes)
+            extras.changes =
+                Doc{{"explanation", member(*changes, "explanation")}, {"finish", member(*changes, "finish")}};
         if (!revisions.empty())
             extras.trend = engine::build_trend(revisions);
         else if (trend)
@@ -94,8 +97,10 @@ MainWindow::ReportSources MainWindow::_report_sources(ReportUse use) const
     sources.settings = _session->settings();
     sources.schedule = _xer_path.toStdString();
     sources.reader = _session->reader();
-    if (_session->baseline_results() && !_baseline_path.isEmpty())
+    if (_session->baseline_results() && !_baseline_path.isEmpty()) {
         sources.baseline = _session->baseline_results();
+        sources.changes = _session->changes();
+    }
     if (_session->trend_revisions().size() >= 2) {
         if (use == ReportUse::SHARE && _session->trend_baseline() >= 0)
             sources.revisions = _session->trend_revisions(); // a shared report always shows consecutive deltas
