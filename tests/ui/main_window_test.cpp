@@ -304,6 +304,7 @@ TEST_F(MainWindowTest, DropRules)
     QFile(notes).open(QIODevice::WriteOnly);
     EXPECT_FALSE(MainWindow::accepts_drag(urls({notes})));
     EXPECT_TRUE(MainWindow::accepts_drag(urls({notes, dir.filePath("later.XER")}))); // letter case ignored
+    EXPECT_TRUE(MainWindow::accepts_drag(urls({dir.filePath("update.xml")})));       // P6 or Microsoft Project XML
     EXPECT_FALSE(MainWindow::accepts_drag({QUrl(QStringLiteral("https://example.com/a.xer"))}));
 
     EXPECT_FALSE(window.open_dropped(urls({dir.filePath("missing.xer"), notes}))); // nothing that exists
@@ -333,6 +334,13 @@ TEST_F(MainWindowTest, DropRules)
     window.action("clear_baseline")->trigger();
     EXPECT_TRUE(window.comparison().is_null());
     EXPECT_EQ(window.status_text(), "Baseline cleared.");
+
+    // A Microsoft Project XML export opens as an XER does.
+    const QString mspdi = FIXTURES + "/mspdi/mpxj-sample1.xml";
+    EXPECT_TRUE(window.open_dropped(urls({mspdi})));
+    ASSERT_TRUE(settled.wait(60000));
+    EXPECT_EQ(window.xer_path(), mspdi);
+    EXPECT_GT(window.results()["dcma"]["activity_count"].get<int>(), 0);
 }
 
 TEST_F(MainWindowTest, RecentFilesMenu)

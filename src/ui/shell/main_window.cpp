@@ -61,7 +61,9 @@ namespace corvalith::ui {
 
 namespace {
 
-const QString XER_FILTER = QStringLiteral("Primavera P6 XER (*.xer);;All Files (*)");
+// XML exports (P6 XML, Microsoft Project XML) are read as XER files are; the kind is told from the content.
+const QString XER_FILTER =
+    QStringLiteral("Primavera P6 XER (*.xer);;P6 XML or Microsoft Project XML (*.xml);;All Files (*)");
 constexpr int LOOKAHEAD_CHOICES[] = {0, 30, 60, 90};
 
 QString file_name(const QString& path)
@@ -81,7 +83,8 @@ double number_of(const Doc& value, double fallback = 0.0)
 
 bool is_xer_path(const QString& path)
 {
-    return path.endsWith(QStringLiteral(".xer"), Qt::CaseInsensitive);
+    return path.endsWith(QStringLiteral(".xer"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive);
 }
 
 // A drop-down list in the theme's colours: the style sheet draws its box, this draws its arrow.
