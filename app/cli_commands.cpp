@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "build_info.h"
 #include "cli_analyze.h"
@@ -11,10 +12,13 @@
 #include "cli_notes.h"
 #include "cli_portfolio.h"
 #include "cli_report.h"
+#include "cli_review.h"
 #include "cli_risk.h"
 #include "cli_share.h"
 #include "cli_snapshots.h"
+#include "cli_usage.h"
 #include "cli_verify.h"
+#include "common/atomic_file.h"
 #include "common/doc.h"
 #include "common/files.h"
 #include "engine/diagnostics.h"
@@ -24,47 +28,6 @@
 
 namespace corvalith::cli {
 namespace {
-
-constexpr const char* USAGE =
-    "usage: corvalith-cli <command> [arguments]\n"
-    "commands:\n"
-    "  --help               print this text\n"
-    "  --version            print the version\n"
-    "  tables FILE          list the tables of an XER file and its project summary\n"
-    "  notes FILE [--set CODE TEXT]  print the activity notes of a schedule; --set stores one first\n"
-    "  analyze FILE [--settings F] [--lookahead DAYS]\n"
-    "                       the whole analysis of a schedule (DCMA, Schedule Quality, statistics, phases,\n"
-    "                       manpower, cost, GAO); DAYS narrows DCMA, SQ, statistics and manpower to a window\n"
-    "  portfolio FILE...|DIR [--settings F]\n"
-    "                       one summary row per schedule, worst DCMA score first, with totals and the files that\n"
-    "                       failed; a folder stands for its .xer files\n"
-    "  risk FILE [--iterations N] [--seed S] [--level low|medium|high] [--inputs F] [--threads T] [--with-offsets]\n"
-    "       [--html OUT] [--xlsx OUT] [--pdf OUT]\n"
-    "                       Monte Carlo schedule risk analysis; N from 1 to 100,000 (default 10,000); the options\n"
-    "                       write the result also as a stand-alone page, workbook or PDF report\n"
-    "  compare BASE CURRENT [--settings F]\n"
-    "                       how the current schedule moved against the baseline, check by check\n"
-    "  diff BASE CURRENT    what changed from one update of a schedule to the next, activity by activity, and\n"
-    "                       why the finish moved: the changes on the driving path and the days each added\n"
-    "  trend FILE... [--baseline-index N] [--settings F]\n"
-    "                       key figures of revisions in order, with deltas between consecutive revisions or\n"
-    "                       from revision N (counted from 0)\n"
-    "  report FILE (--pdf OUT | --xlsx OUT | both) [--baseline FILE] [--settings F]\n"
-    "                       the schedule's health report as a PDF, an Excel workbook or both, with the comparison\n"
-    "                       when a baseline is given\n"
-    "  share FILE (--email ADDR[,ADDR...] | --slack) [--settings F] [--ca-file F]\n"
-    "                       e-mails the health report PDF, or posts its summary to Slack, with the sharing settings\n"
-    "                       and the stored secrets; --ca-file trusts one more certificate authority\n"
-    "  verify FILE [--project SHORT_NAME]\n"
-    "                       recomputes every activity's dates and float from the file and compares them with the\n"
-    "                       values P6 stored, with the likely cause of each disagreement; exit status 3 when under\n"
-    "                       95 % agree and some disagreement has no cause\n"
-    "  Every command that reads a schedule (tables, analyze, portfolio, risk, compare, diff, trend, report, share)\n"
-    "  takes --project SHORT_NAME: only that project's activities and the relationships between them. Without it a\n"
-    "  file of several projects is analysed whole, named and dated after the project with the most activities.\n"
-    "  snapshots PROJECT [--clear | --prune AGE COUNT]\n"
-    "                       the saved snapshots of a project; --clear deletes them, --prune deletes those older\n"
-    "                       than AGE days, then the earliest until COUNT remain (0: no limit)\n";
 
 int command_tables(const std::vector<std::string>& args, std::ostream& out, std::ostream&, Leftovers&)
 {
@@ -104,8 +67,59 @@ const std::map<std::string, Command>& commands()
         {"risk", command_risk},     {"portfolio", command_portfolio}, {"compare", command_compare},
         {"diff", command_diff},     {"trend", command_trend},         {"snapshots", command_snapshots},
         {"report", command_report}, {"share", command_share},         {"verify", command_verify},
+        {"review", command_review},
     };
     return table;
+}
+
+// The options every command takes, taken out of its arguments before the command reads them.
+struct CommonOptions {
+    bool help = false;
+    bool quiet = false;
+    std::optional<std::string> output;
+    std::vector<std::string> rest; // the command's own arguments, in order
+};
+
+CommonOptions take_common_options(const std::vector<std::string>& args, const CommandHelp& help)
+{
+    CommonOptions common;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--set" || arg == "--prune") {
+            // Their two values are the command's, whatever they look like: a note may read "--help".
+            const std::size_t end = std::min(args.size(), i + 3);
+            common.rest.insert(common.rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i),
+                               args.begin() + static_cast<std::ptrdiff_t>(end));
+            i = end - 1;
+        } else if (arg == "--help" || arg == "-h") {
+            common.help = true;
+        } else if (arg == "--quiet") {
+            common.quiet = true;
+        } else if (arg == "--output" && help.prints_document) {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                throw ArgumentError{"option --output needs a FILE"};
+            common.output = args[++i];
+        } else {
+            common.rest.push_back(arg);
+        }
+    }
+    return common;
+}
+
+// Runs the command with the common options applied: the document goes to the --output file, put in place once the
+// command has returned (a command that throws leaves the file as it was), and --quiet gives the command an error
+// stream that goes nowhere; the failure that ends the command still reaches `err` through run().
+int run_command(const Command& command, const CommonOptions& common, std::ostream& out, std::ostream& err,
+                Leftovers& leftovers)
+{
+    std::ostream nowhere(nullptr);
+    std::ostream& messages = common.quiet ? nowhere : err;
+    if (!common.output)
+        return command(common.rest, out, messages, leftovers);
+    AtomicFile file(*common.output);
+    const int status = command(common.rest, file.stream(), messages, leftovers);
+    file.commit();
+    return status;
 }
 
 } // namespace
@@ -170,7 +184,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Leftovers& leftovers)
 {
     if (args.empty()) {
-        err << USAGE;
+        err << program_usage();
         return EXIT_BAD_ARGUMENTS;
     }
     if (args.front() == "--version") {
@@ -181,18 +195,24 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return EXIT_OK;
     }
     if (args.front() == "--help" || args.front() == "-h") {
-        out << USAGE;
+        out << program_usage();
         return EXIT_OK;
     }
     const auto command = commands().find(args.front());
-    if (command == commands().end()) {
-        err << "corvalith-cli: unknown command '" << args.front() << "'\n" << USAGE;
+    const CommandHelp* help = command_help(args.front());
+    if (command == commands().end() || !help) {
+        err << "corvalith-cli: unknown command '" << args.front() << "'\n" << program_usage();
         return EXIT_BAD_ARGUMENTS;
     }
     try {
-        return command->second(std::vector<std::string>(args.begin() + 1, args.end()), out, err, leftovers);
+        const CommonOptions common = take_common_options({args.begin() + 1, args.end()}, *help);
+        if (common.help) {
+            out << command_usage(*help);
+            return EXIT_OK;
+        }
+        return run_command(command->second, common, out, err, leftovers);
     } catch (const ArgumentError& e) {
-        err << "corvalith-cli " << args.front() << ": " << e.message << '\n' << USAGE;
+        err << "corvalith-cli " << args.front() << ": " << e.message << '\n' << command_usage(*help);
         return EXIT_BAD_ARGUMENTS;
     } catch (const std::exception& e) {
         err << "corvalith-cli: " << e.what() << '\n';

@@ -1,5 +1,7 @@
 #include "common/files.h"
 
+#include "common/atomic_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -69,28 +71,9 @@ std::string read_file_bytes(const std::filesystem::path& path, std::size_t spare
 
 void write_file_atomic(const std::filesystem::path& path, const std::string& bytes)
 {
-    std::random_device random;
-    const auto temp = path.parent_path() / (path.filename().string() + ".tmp" + std::to_string(random() % 1000000));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw UserError("Cannot write " + path.string() + ": " + std::strerror(errno));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            throw UserError("Cannot write " + path.string() + ": disk full or write error");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw UserError("Cannot write " + path.string() + ": " + ec.message());
-    }
+    AtomicFile file(path);
+    file.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.commit();
 }
 
 std::string not_a_file_reason(const std::filesystem::path& path)
