@@ -45,37 +45,9 @@ std::optional<Date> reported_finish(const UpdateFile& file)
 
 std::optional<Date> recomputed_finish(const UpdateFile& file)
 {
-    if (file.finishing_activity() == NONE)
+    if (!file.finish())
         return reported_finish(file);
-    return file.finish_day(file.finish_offset());
-}
-
-// The early start the base file's relationships and constraint of an activity would give it now, from the
-// predecessors' current dates.
-double start_by_base_rules(const UpdateFile& base, const UpdateFile& current, std::size_t b, std::size_t s)
-{
-    double start = 0.0;
-    for (const std::size_t r : base.relationships_into(b)) {
-        const std::size_t p = current.find(base.activity(base.predecessor_of(r)).task_code);
-        const auto type = risk::p6_lookup(risk::P6_REL_TYPE, base.reader().relationships()[r].pred_type);
-        if (p != NONE && type && current.scheduled(p))
-            start = std::max(start, current.start_by_link(p, s, *type, base.lag_days(r)));
-    }
-    const risk::Activity& was = base.model(b);
-    if (!was.constraint_type || !was.constraint_date)
-        return start;
-    const auto by_constraint = current.start_by_constraint(s, *was.constraint_type, *was.constraint_date);
-    if (!by_constraint)
-        return start;
-    switch (*was.constraint_type) {
-    case risk::ConstraintType::START_ON:
-    case risk::ConstraintType::MANDATORY_START:
-    case risk::ConstraintType::FINISH_ON:
-    case risk::ConstraintType::MANDATORY_FINISH:
-        return *by_constraint;
-    default:
-        return std::max(start, *by_constraint);
-    }
+    return UpdateFile::day_of(*file.finish());
 }
 
 bool same_constraint(const engine::Activity& a, const engine::Activity& b)
@@ -109,7 +81,10 @@ void add_start_change(const UpdateFile& base, const UpdateFile& current, const P
                       Doc& items)
 {
     const std::size_t s = step.activity;
-    const double credit = current.early_start(s) - start_by_base_rules(base, current, b, s);
+    // Both starts come from the same arithmetic, so rules that did not change credit nothing.
+    const Minute now_start = current.start_under(s, current.rules_of(current, s));
+    const Minute base_start = current.start_under(s, current.rules_of(base, b));
+    const double credit = current.primary_days(base_start, now_start);
     if (days_value(credit) == 0.0)
         return;
     const engine::Activity& now = current.activity(s);
@@ -170,17 +145,53 @@ bool to_finish(const UpdateFile& file, const std::vector<PathStep>& path, std::s
     return type == "PR_FS" || type == "PR_FF";
 }
 
-// The working days of the primary calendar lost between the current data date and the finish, against the base
-// file's calendar of the same name, less those gained.
-void add_calendar_change(const UpdateFile& base, const UpdateFile& current, const std::optional<Date>& finish,
+// Relationships that drove the base file's path and are gone from the current file: what their removal took off the
+// start of their successor. A successor still on the current path was credited on the walk along it.
+void add_removed_drivers(const UpdateFile& base, const UpdateFile& current, const std::vector<PathStep>& path,
                          Doc& items)
+{
+    if (base.finishing_activity() == NONE)
+        return;
+    std::vector<std::uint8_t> on_path(current.activity_count(), 0);
+    for (const PathStep& step : path)
+        on_path[step.activity] = 1;
+    for (const PathStep& step : base.driving_path()) {
+        if (step.driven_by != DrivenBy::RELATIONSHIP)
+            continue;
+        const std::string_view code = base.activity(step.activity).task_code;
+        const std::string_view pred = base.activity(base.predecessor_of(step.relationship)).task_code;
+        const std::size_t s = current.find(code);
+        if (s == NONE || on_path[s] || !current.scheduled(s) || current.find_relationship(pred, code) != NONE)
+            continue;
+        const Minute base_start = current.start_under(s, current.rules_of(base, step.activity));
+        const double credit = current.primary_days(base_start, current.start_under(s, current.rules_of(current, s)));
+        if (days_value(credit) == 0.0)
+            continue;
+        const std::string link = relationship_text(base.reader().relationships()[step.relationship].pred_type,
+                                                   base.lag_days(step.relationship));
+        items.push_back(change_item(&current.activity(s), "logic_removed",
+                                    "the link from " + std::string(pred) + " to " + std::string(code) + " (" + link +
+                                        "), which drove the base file's finish, was removed" +
+                                        (credit > 0 ? ", adding " : ", taking off ") + days_text(credit),
+                                    credit));
+    }
+}
+
+// The working days of the primary calendar lost between the start of the driving path and the finish, against the base
+// file's calendar of the same name, less those gained.
+void add_calendar_change(const UpdateFile& base, const UpdateFile& current, const std::vector<PathStep>& path,
+                         const std::optional<Date>& finish, Doc& items)
 {
     const risk::Calendar& now = current.primary_calendar();
     const risk::Calendar* was = base.calendar_named(now.name.empty() ? now.clndr_id : now.name);
     if (!was || !current.data_date() || !finish || *was == now)
         return;
+    // Days before a path that a constraint or a relationship from completed work starts later move nothing.
+    Date from = current.data_date()->date();
+    if (!path.empty() && path.front().driven_by != DrivenBy::DATA_DATE)
+        from = std::max(from, UpdateFile::day_of(current.early_start(path.front().activity)));
     std::int64_t lost = 0;
-    for (Date day = current.data_date()->date(); day <= *finish; day = day.plus_days(1))
+    for (Date day = from; day <= *finish; day = day.plus_days(1))
         lost += static_cast<int>(risk::is_workday(day, *was)) - static_cast<int>(risk::is_workday(day, now));
     if (lost == 0)
         return;
@@ -204,7 +215,7 @@ Doc finish_record(const UpdateFile& base, const UpdateFile& current)
 {
     const std::optional<Date> base_date = recomputed_finish(base);
     const std::optional<Date> current_date = recomputed_finish(current);
-    double moved = current.finish_offset() - base.finish_offset();
+    double moved = 0.0;
     if (base_date && current_date)
         moved = static_cast<double>(current.workdays_between(*base_date, *current_date));
 
@@ -243,7 +254,8 @@ Doc finish_record(const UpdateFile& base, const UpdateFile& current)
                                         is - was));
         }
     }
-    add_calendar_change(base, current, current_date, items);
+    add_removed_drivers(base, current, path, items);
+    add_calendar_change(base, current, path, current_date, items);
     double explained = 0.0;
     for (const Doc& item : items)
         explained += item["days_added"].get<double>();
@@ -266,7 +278,7 @@ Doc finish_record(const UpdateFile& base, const UpdateFile& current)
 Doc milestone_records(const UpdateFile& base, const UpdateFile& current)
 {
     // A milestone's date: its actual date once reached, else its recomputed date (a start milestone on the day it
-    // starts, a finish milestone on the last day of the work before it).
+    // starts, a finish milestone on the day the work before it ends).
     const auto date_of = [](const UpdateFile& file, std::size_t index) -> std::optional<Date> {
         const engine::Activity& a = file.activity(index);
         const bool start = a.task_type.value_or("") == "TT_Mile";
@@ -274,7 +286,7 @@ Doc milestone_records(const UpdateFile& base, const UpdateFile& current)
             return actual->date();
         if (!file.scheduled(index))
             return std::nullopt;
-        return start ? file.start_day(file.early_start(index)) : file.finish_day(file.early_finish(index));
+        return UpdateFile::day_of(start ? file.early_start(index) : file.early_finish(index));
     };
     Doc records = Doc::array();
     for (std::size_t i = 0; i < current.activity_count(); ++i) {

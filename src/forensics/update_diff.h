@@ -6,21 +6,22 @@
 // What changed from one update of a schedule to the next, and why its finish moved. Activities are matched by their
 // activity code (task_code; a code given twice in one file is matched by its first activity), relationships by the
 // codes of their predecessor and successor. Days are working days, rounded half to even to 0.1: durations and float
-// on each activity's own calendar, lags on the predecessor's, movements of dates on the current file's primary
-// calendar (the one most activities use). Dates are ISO text ("2024-03-05"; actual and constraint dates with their
-// time, "2024-03-05T08:00:00"); absent values are null.
+// on each activity's own calendar, lags on the predecessor's, movements of dates and the days a change added on the
+// current file's primary calendar (the one most activities use). Dates are ISO text ("2024-03-05"; actual and
+// constraint dates with their time, "2024-03-05T08:00:00"); absent values are null.
 //
-// Both files are recomputed by the same forward pass from their own data dates (forensics/update_file.h), so the
-// finish and milestone dates below answer what the files hold whether or not each was rescheduled before export;
-// the finish record keeps the dates the files report beside them. finish_movement.h states how each change on the
-// driving path is credited.
+// Both files are dated as P6 schedules them, each from its own data date (forensics/update_file.h), so the finish and
+// milestone dates below are those P6 would compute from what the files hold, whether or not each was rescheduled
+// before export; the finish record keeps the dates the files report beside them. A movement counts the working days
+// from one of those days to the other. finish_movement.h states how each change on the driving path is credited.
 //
 // Layout, keys in this order (lists in the current file's order unless said otherwise; records of deleted
 // activities in the base file's order):
 //   base, current          {project_name, data_date, activity_count, relationship_count}
 //   finish                 {base_date, current_date, moved_days (later is positive), reported_base_date,
 //                           reported_current_date, finishing_activity (code), driving_path [codes, first to last],
-//                           driving_changes [{task_code, task_name, kind, change, days_added}] in path order,
+//                           driving_changes [{task_code, task_name, kind, change, days_added}] in path order (then
+//                           the relationships gone from the base file's driving path, in its order, and the calendar),
 //                           explained_days (the sum of days_added)}; kind is one of data_date, logic_added,
 //                           logic_changed, logic_removed, constraint, duration, calendar (task_code null)
 //   explanation            one paragraph of plain English on the finish movement

@@ -5,8 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "risk/cpm_engine.h"
-#include "risk/logic_graph.h"
 #include "risk/workdays.h"
 #include "risk/xer_schedule.h"
 #include "xer/cells.h"
@@ -14,9 +12,56 @@
 namespace corvalith::forensics {
 namespace {
 
-// Two offsets the passes computed the same way are equal to the last bit; the allowance only absorbs the
-// reassociation of a sum recomputed here in another order.
-constexpr double SAME_OFFSET = 1e-9;
+constexpr Minute EARLIEST = std::numeric_limits<Minute>::min() / 4;
+
+Minute minutes_of(double hours)
+{
+    return static_cast<Minute>(std::llround(hours * 60.0));
+}
+
+bool starts_link(risk::RelType type)
+{
+    return type == risk::RelType::SS || type == risk::RelType::SF;
+}
+
+// What a constraint does to the early dates, as the scheduler reads it.
+struct ForwardBounds {
+    Minute start_after = EARLIEST, finish_after = EARLIEST;
+    std::optional<Minute> start_at, finish_at;
+};
+
+void add_constraint(ForwardBounds& b, std::optional<risk::ConstraintType> type, std::optional<Minute> date)
+{
+    if (!type || !date)
+        return;
+    switch (*type) {
+    case risk::ConstraintType::START_ON:
+    case risk::ConstraintType::START_ON_OR_AFTER:
+        b.start_after = std::max(b.start_after, *date);
+        break;
+    case risk::ConstraintType::FINISH_ON:
+    case risk::ConstraintType::FINISH_ON_OR_AFTER:
+        b.finish_after = std::max(b.finish_after, *date);
+        break;
+    case risk::ConstraintType::MANDATORY_START:
+        b.start_at = *date;
+        break;
+    case risk::ConstraintType::MANDATORY_FINISH:
+        b.finish_at = *date;
+        break;
+    default:
+        break;
+    }
+}
+
+// The project a reader was narrowed to, when it holds one project of several.
+xer::ReadOptions options_of(const engine::ScheduleReader& reader)
+{
+    xer::ReadOptions options;
+    if (reader.projects().size() == 1 && reader.file_projects().size() > 1)
+        options.project = std::string(reader.projects().front().proj_short_name);
+    return options;
+}
 
 std::optional<DateTime> date_of(std::optional<std::string_view> text)
 {
@@ -76,7 +121,8 @@ risk::Activity model_activity(const engine::Activity& a, double hours_per_day)
 
 } // namespace
 
-UpdateFile::UpdateFile(const engine::ScheduleReader& reader) : _reader(reader), _calendars(reader)
+UpdateFile::UpdateFile(const engine::ScheduleReader& reader)
+    : _reader(reader), _calendars(reader), _day24(twenty_four_hour_calendar())
 {
     const auto& activities = _reader.activities();
     _by_code.reserve(activities.size());
@@ -119,7 +165,7 @@ UpdateFile::UpdateFile(const engine::ScheduleReader& reader) : _reader(reader), 
         if (_succ_of[r] != NONE)
             _into[next[_succ_of[r]]++] = r;
     _build_model();
-    _recompute();
+    _schedule_network();
 }
 
 void UpdateFile::_build_model()
@@ -141,56 +187,83 @@ void UpdateFile::_build_model()
     _schedule.activities.reserve(_reader.activities().size());
     for (const engine::Activity& a : _reader.activities())
         _schedule.activities.push_back(model_activity(a, _calendars.hours_per_day(a)));
-    _schedule.relationships.reserve(_reader.relationships().size());
-    for (std::size_t r = 0; r < _reader.relationships().size(); ++r) {
-        const engine::Relationship& row = _reader.relationships()[r];
-        const auto type = risk::p6_lookup(risk::P6_REL_TYPE, row.pred_type);
-        if (!type || _pred_of[r] == NONE || _succ_of[r] == NONE || spans(_schedule.activities[_pred_of[r]]))
-            continue;
-        risk::Relationship& link = _schedule.relationships.emplace_back();
-        link.pred_id = std::string(row.pred_task_id);
-        link.succ_id = std::string(row.task_id);
-        link.rel_type = *type;
-        link.lag_hr = row.lag_hr_cnt.value_or(0.0);
-        link.lag_days = _lag_days[r];
-    }
     _primary = risk::primary_calendar(_schedule);
     _data_date = risk::data_date_of(_schedule);
 }
 
-void UpdateFile::_recompute()
+void UpdateFile::_schedule_network()
 {
-    const risk::LogicGraph graph = risk::build_logic_graph(_schedule);
-    _net = risk::build_pass_network(_schedule, graph, _data_date, _primary, &_durations);
-    const std::size_t n = _net.n;
-    _position.assign(_schedule.activities.size(), NONE);
-    _activity_at.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        _activity_at[i] = graph.activity[graph.topo_order[i]];
-        _position[_activity_at[i]] = i;
-    }
-    // The graph keeps the last relationship between two activities; so does the code lookup.
-    std::unordered_map<std::uint64_t, std::size_t> by_ends;
-    by_ends.reserve(_reader.relationships().size());
-    for (std::size_t r = 0; r < _reader.relationships().size(); ++r)
-        if (_pred_of[r] != NONE && _succ_of[r] != NONE)
-            by_ends[pair_key(_pred_of[r], _succ_of[r])] = r;
-    _link_at.assign(_net.pred_pos.size(), NONE);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::uint32_t k = _net.pred_begin[i]; k < _net.pred_begin[i + 1]; ++k) {
-            const auto found = by_ends.find(pair_key(_activity_at[_net.pred_pos[k]], _activity_at[i]));
-            if (found != by_ends.end())
-                _link_at[k] = found->second;
-        }
+    _net = read_p6_network(_reader.tables(), options_of(_reader));
+    _rec = reschedule(_net);
 
-    _es.assign(n, 0.0);
-    _ef.assign(n, 0.0);
-    double finish = 0.0;
-    risk::passes::forward_pass<1>(_net, _durations.data(), _es.data(), _ef.data(), &finish);
-    _finish = std::max(finish, 0.0);
-    for (std::size_t i = 0; i < n; ++i)
-        if (!_net.completed[i] && _ef[i] >= _finish)
-            _finishing = _activity_at[i];
+    const auto& activities = _reader.activities();
+    _node.assign(activities.size(), NONE);
+    for (std::size_t k = 0; k < _net.activities.size(); ++k)
+        if (const auto it = _by_task_id.find(_net.activities[k].task_id); it != _by_task_id.end())
+            _node[it->second] = k;
+    // Both read the relationship rows in file order, the network leaving out those it cannot use; a row the reader
+    // lacks (none, unless the two read differently) falls back to the last relationship between the same two ends.
+    _link_rel.assign(_net.links.size(), NONE);
+    const auto ends_of = [&](std::size_t r) {
+        const bool known = _pred_of[r] != NONE && _succ_of[r] != NONE;
+        return known ? std::pair{_node[_pred_of[r]], _node[_succ_of[r]]} : std::pair{NONE, NONE};
+    };
+    const std::size_t rows = _reader.relationships().size();
+    std::size_t r = 0;
+    bool in_step = true;
+    for (std::size_t k = 0; k < _net.links.size() && in_step; ++k) {
+        const std::pair<std::size_t, std::size_t> ends{_net.links[k].pred, _net.links[k].succ};
+        while (r < rows && ends_of(r) != ends)
+            ++r;
+        in_step = r < rows;
+        if (in_step)
+            _link_rel[k] = r++;
+    }
+    if (!in_step) {
+        std::unordered_map<std::uint64_t, std::size_t> by_nodes;
+        for (std::size_t row = 0; row < rows; ++row)
+            if (const auto [pred, succ] = ends_of(row); pred != NONE && succ != NONE)
+                by_nodes[pair_key(pred, succ)] = row;
+        for (std::size_t k = 0; k < _net.links.size(); ++k) {
+            const auto it = by_nodes.find(pair_key(_net.links[k].pred, _net.links[k].succ));
+            _link_rel[k] = it == by_nodes.end() ? NONE : it->second;
+        }
+    }
+
+    // The scheduler starts a network without any data date from its earliest stored early start; so does the
+    // arithmetic here.
+    Minute earliest = std::numeric_limits<Minute>::max();
+    for (const NetworkActivity& a : _net.activities)
+        if (a.stored.early_start)
+            earliest = std::min(earliest, *a.stored.early_start);
+    _fallback_data_date = earliest == std::numeric_limits<Minute>::max() ? 0 : earliest;
+
+    const auto primary = std::find_if(_net.calendars.begin(), _net.calendars.end(), [&](const NetworkCalendar& c) {
+        return !c.clndr_id.empty() && c.clndr_id == _primary.clndr_id;
+    });
+    _primary_work = primary != _net.calendars.end()
+                        ? WorkCalendar(primary->calendar.pattern(), primary->calendar.hours_per_day())
+                        : WorkCalendar(standard_work_pattern(), _primary.hours_per_day);
+
+    std::vector<std::size_t> rank(_net.activities.size(), 0);
+    for (std::size_t k = 0; k < _rec.order.size(); ++k)
+        rank[_rec.order[k]] = k;
+    const auto spans_work = [&](std::size_t i) {
+        const ActivityKind kind = _net.activities[_node[i]].kind;
+        return kind == ActivityKind::LEVEL_OF_EFFORT || kind == ActivityKind::WBS_SUMMARY;
+    };
+    for (std::size_t i = 0; i < activities.size(); ++i) {
+        if (!scheduled(i))
+            continue;
+        const Minute ef = early_finish(i);
+        if (!_finish || ef > *_finish)
+            _finish = ef;
+        if (_finishing != NONE && spans_work(i) && !spans_work(_finishing))
+            continue;
+        if (_finishing == NONE || (spans_work(_finishing) && !spans_work(i)) || ef > early_finish(_finishing) ||
+            (ef == early_finish(_finishing) && rank[_node[i]] > rank[_node[_finishing]]))
+            _finishing = i;
+    }
 }
 
 std::size_t UpdateFile::find(std::string_view task_code) const
@@ -243,31 +316,7 @@ std::string_view UpdateFile::calendar_key(std::string_view clndr_id) const
 
 bool UpdateFile::scheduled(std::size_t index) const
 {
-    return _position[index] != NONE && !_net.completed[_position[index]];
-}
-
-double UpdateFile::early_start(std::size_t index) const
-{
-    return _es[_position[index]];
-}
-
-double UpdateFile::early_finish(std::size_t index) const
-{
-    return _ef[_position[index]];
-}
-
-std::optional<Date> UpdateFile::start_day(double offset) const
-{
-    if (!_data_date)
-        return std::nullopt;
-    return risk::add_workdays(*_data_date, std::floor(offset + SAME_OFFSET), _primary).date();
-}
-
-std::optional<Date> UpdateFile::finish_day(double offset) const
-{
-    if (!_data_date)
-        return std::nullopt;
-    return risk::add_workdays(*_data_date, std::max(std::ceil(offset - SAME_OFFSET) - 1.0, 0.0), _primary).date();
+    return _node[index] != NONE && _rec.activities[_node[index]].early_start.has_value();
 }
 
 std::int64_t UpdateFile::workdays_between(Date from, Date to) const
@@ -275,118 +324,128 @@ std::int64_t UpdateFile::workdays_between(Date from, Date to) const
     return risk::workdays_between(DateTime::at_midnight(from), DateTime::at_midnight(to), _primary);
 }
 
-double UpdateFile::start_by_link(std::size_t pred, std::size_t succ, risk::RelType type, double lag_days) const
+double UpdateFile::primary_days(Minute from, Minute to) const
 {
-    const std::size_t p = _position[pred];
-    const double duration = _duration(_position[succ]);
-    switch (type) {
-    case risk::RelType::FS:
-        return _ef[p] + lag_days;
-    case risk::RelType::SS:
-        return _es[p] + lag_days;
-    case risk::RelType::FF:
-        return (_ef[p] + lag_days) - duration;
-    case risk::RelType::SF:
-        break;
-    }
-    return (_es[p] + lag_days) - duration;
-}
-
-std::optional<double> UpdateFile::start_by_constraint(std::size_t index, risk::ConstraintType type,
-                                                      const DateTime& date) const
-{
-    if (!_data_date)
-        return std::nullopt;
-    const auto offset = static_cast<double>(risk::workdays_between(*_data_date, date, _primary));
-    switch (type) {
-    case risk::ConstraintType::START_ON:
-    case risk::ConstraintType::MANDATORY_START:
-    case risk::ConstraintType::START_ON_OR_AFTER:
-        return offset;
-    case risk::ConstraintType::FINISH_ON:
-    case risk::ConstraintType::MANDATORY_FINISH:
-    case risk::ConstraintType::FINISH_ON_OR_AFTER:
-        return offset - _duration(_position[index]);
-    default:
-        return std::nullopt;
-    }
-}
-
-double UpdateFile::start_without(std::size_t index, std::size_t skip_relationship, bool skip_constraint) const
-{
-    const std::size_t i = _position[index];
-    double start = 0.0;
-    for (std::uint32_t k = _net.pred_begin[i]; k < _net.pred_begin[i + 1]; ++k) {
-        if (_link_at[k] == skip_relationship && skip_relationship != NONE)
-            continue;
-        const double lag = _net.pred_lag[k];
-        const std::size_t p = _net.pred_pos[k];
-        double imposed = 0.0;
-        switch (_net.pred_link[k]) {
-        case risk::passes::LINK_FS:
-            imposed = _ef[p] + lag;
-            break;
-        case risk::passes::LINK_SS:
-            imposed = _es[p] + lag;
-            break;
-        case risk::passes::LINK_FF:
-            imposed = (_ef[p] + lag) - _durations[i];
-            break;
-        default:
-            imposed = (_es[p] + lag) - _durations[i];
-            break;
-        }
-        start = std::max(start, imposed);
-    }
-    if (skip_constraint)
-        return start;
-    const double offset = _net.rule_offset[i];
-    switch (_net.rule[i]) {
-    case risk::passes::RULE_START_ON:
-        return offset;
-    case risk::passes::RULE_FINISH_ON:
-        return offset - _durations[i];
-    case risk::passes::RULE_START_AFTER:
-        return std::max(start, offset);
-    case risk::passes::RULE_FINISH_AFTER:
-        return std::max(start, offset - _durations[i]);
-    default:
-        return start;
-    }
+    const double hours_per_day = _primary_work->hours_per_day() > 0.0 ? _primary_work->hours_per_day() : 8.0;
+    return static_cast<double>(_primary_work->work_between(from, to)) / 60.0 / hours_per_day;
 }
 
 std::vector<PathStep> UpdateFile::driving_path() const
 {
     std::vector<PathStep> path;
     std::size_t index = _finishing;
-    // Each step goes to an earlier position in logic order, so the walk ends.
+    // A driving link comes from earlier in logic order, so the walk ends.
     while (index != NONE) {
-        const std::size_t i = _position[index];
+        const Recomputed& dates = _rec.activities[_node[index]];
         PathStep step{index, DrivenBy::DATA_DATE, NONE};
         std::size_t next = NONE;
-        const double by_logic = start_without(index, NONE, true);
-        const bool hard = _net.rule[i] == risk::passes::RULE_START_ON || _net.rule[i] == risk::passes::RULE_FINISH_ON;
-        if (hard || (_net.rule[i] != risk::passes::RULE_NONE && _es[i] > by_logic + SAME_OFFSET)) {
+        if (dates.early_driver == Driver::CONSTRAINT) {
             step.driven_by = DrivenBy::CONSTRAINT;
-        } else {
-            for (std::uint32_t k = _net.pred_begin[i]; k < _net.pred_begin[i + 1]; ++k) {
-                const std::size_t pred = _activity_at[_net.pred_pos[k]];
-                if (_net.completed[_net.pred_pos[k]] || _link_at[k] == NONE)
-                    continue; // work done before the data date drives nothing after it
-                const auto type = static_cast<risk::RelType>(_net.pred_link[k]);
-                if (std::fabs(start_by_link(pred, index, type, _net.pred_lag[k]) - _es[i]) <= SAME_OFFSET) {
-                    step.driven_by = DrivenBy::RELATIONSHIP;
-                    step.relationship = _link_at[k];
-                    next = pred;
-                    break;
-                }
-            }
+        } else if (dates.early_driver == Driver::LINK && dates.early_link && _link_rel[*dates.early_link] != NONE) {
+            step.driven_by = DrivenBy::RELATIONSHIP;
+            step.relationship = _link_rel[*dates.early_link];
+            const std::size_t pred = _pred_of[step.relationship];
+            if (scheduled(pred))
+                next = pred; // completed work ends the path: what drives it lies before the data date
         }
         path.push_back(step);
         index = next;
     }
     std::reverse(path.begin(), path.end());
     return path;
+}
+
+StartRules UpdateFile::rules_of(const UpdateFile& from, std::size_t index) const
+{
+    StartRules rules;
+    for (const std::size_t r : from.relationships_into(index)) {
+        const engine::Relationship& row = from.reader().relationships()[r];
+        const auto type = risk::p6_lookup(risk::P6_REL_TYPE, row.pred_type);
+        const std::size_t pred = find(from.activity(from.predecessor_of(r)).task_code);
+        if (type && pred != NONE)
+            rules.links.push_back({pred, *type, row.lag_hr_cnt.value_or(0.0)});
+    }
+    if (const NetworkActivity* a = from.node(index)) {
+        rules.constraint = a->constraint;
+        rules.constraint_date = a->constraint_date;
+        rules.second_constraint = a->second_constraint;
+        rules.second_constraint_date = a->second_constraint_date;
+    }
+    return rules;
+}
+
+Minute UpdateFile::_data_date_of(const NetworkActivity& a) const
+{
+    if (const auto& own = _net.projects[a.project].data_date)
+        return *own;
+    const auto& main = _net.projects[_net.main_project].data_date;
+    return main ? *main : _fallback_data_date;
+}
+
+Minute UpdateFile::_handed(std::size_t pred, std::size_t succ, risk::RelType type, double lag_hours) const
+{
+    const NetworkActivity& p = _net.activities[_node[pred]];
+    const NetworkActivity& s = _net.activities[_node[succ]];
+    const SchedulingOptions& options = _net.projects[s.project].options;
+    Minute from = early_finish(pred);
+    if (starts_link(type))
+        from = p.is_started() && !options.lag_from_early_start && p.actual_start ? *p.actual_start : early_start(pred);
+    if (lag_hours == 0.0)
+        return from;
+    const NetworkLink link{static_cast<std::uint32_t>(_node[pred]), static_cast<std::uint32_t>(_node[succ]), type,
+                           lag_hours};
+    const WorkCalendar& c = lag_calendar(_net, link, options.lag_calendar, _day24);
+    return c.finish_of(c.worked_before(from) + minutes_of(lag_hours));
+}
+
+// The scheduler's forward step for one activity, with the rules given instead of the file's.
+Minute UpdateFile::start_under(std::size_t index, const StartRules& rules) const
+{
+    const NetworkActivity& a = _net.activities[_node[index]];
+    const WorkCalendar& cal = _net.calendars[a.calendar].calendar;
+    const SchedulingOptions& options = _net.projects[a.project].options;
+    Minute start_after = _data_date_of(a);
+    if (const auto& planned = _net.projects[a.project].planned_start; planned && !a.is_started())
+        start_after = std::max(start_after, *planned);
+    if (a.is_started() && a.suspended && a.resumed)
+        start_after = std::max(start_after, *a.resumed);
+    Minute finish_after = EARLIEST;
+    for (const LinkRule& link : rules.links) {
+        if (!scheduled(link.pred) || _node[link.pred] == _node[index] ||
+            _net.activities[_node[link.pred]].kind == ActivityKind::LEVEL_OF_EFFORT)
+            continue;
+        // Started work keeps its start: only links to its finish move it, and none under progress override.
+        if (a.is_started() && (!options.retained_logic || link.type == risk::RelType::SS))
+            continue;
+        const Minute t = _handed(link.pred, index, link.type, link.lag_hours);
+        if (link.type == risk::RelType::FS || link.type == risk::RelType::SS)
+            start_after = std::max(start_after, t);
+        else
+            finish_after = std::max(finish_after, t);
+    }
+    ForwardBounds bounds;
+    if (!a.is_started()) {
+        add_constraint(bounds, rules.constraint, rules.constraint_date);
+        add_constraint(bounds, rules.second_constraint, rules.second_constraint_date);
+    }
+    start_after = std::max(start_after, bounds.start_after);
+    finish_after = std::max(finish_after, bounds.finish_after);
+
+    const Minute d = a.is_milestone() ? 0 : cal.work_between(early_start(index), early_finish(index));
+    Minute es = cal.next_start(start_after);
+    if (finish_after > EARLIEST)
+        es = std::max(es, cal.start_of(cal.worked_before(finish_after) - d));
+    if (bounds.start_at)
+        es = cal.next_start(*bounds.start_at);
+    else if (bounds.finish_at)
+        es = cal.start_of(cal.worked_before(*bounds.finish_at) - d);
+    if (a.kind == ActivityKind::FINISH_MILESTONE) {
+        // A finish milestone sits at the end of the work before it, not at the start of the next period.
+        const Minute at = cal.last_finish(es);
+        if (at >= std::max(start_after, finish_after))
+            es = at;
+    }
+    return es;
 }
 
 } // namespace corvalith::forensics

@@ -13,20 +13,20 @@
 #include "common/dates.h"
 #include "engine/calendars.h"
 #include "engine/parser.h"
+#include "forensics/p6_network.h"
+#include "forensics/reschedule.h"
+#include "forensics/work_calendar.h"
 #include "risk/models.h"
-#include "risk/network_passes.h"
 
 // One file of a schedule as the update comparison reads it: activities and relationships found by activity code,
-// and the network recomputed by the risk engine's forward pass from the file's own data date. Both files of a
-// comparison are dated by the same rules, so a movement comes from what the files hold (durations, logic,
-// constraints, calendars, progress), not from whether or how each was scheduled before it was exported.
+// and the network dated as P6 schedules it (forensics/reschedule.h) from the file's own data date, logic, lags,
+// calendars, constraints, progress and scheduling options. Both files of a comparison are dated by the same rules, so
+// a movement comes from what the files hold, not from whether each was rescheduled before it was exported; on a file
+// P6 scheduled, the dates are those P6 stored.
 //
-// Offsets are working days from the data date (offset 0), as in the risk engine: durations in days of each
-// activity's own calendar, lags in days of the predecessor's calendar, and the file's primary calendar (the one most
-// activities use) turning offsets and constraint dates into dates. An activity working over offsets [0, 5) has its
-// first working day on the data date's day and its last on the 4th working day after it. Levels of effort and WBS
-// summaries, which P6 stretches over the work around them, take no time here and drive nothing. A remaining
-// duration of 0 is what remains, even for started work with a planned duration.
+// Instants are minutes (work_calendar.h), each activity on its own calendar and each lag on the calendar the options
+// name. Days for people are working days of the file's primary calendar (the one most activities use): movements
+// between dates count its working days, and spans of time its hours of work in days of its hours per day.
 namespace corvalith::forensics {
 
 inline constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
@@ -39,6 +39,20 @@ struct PathStep {
     std::size_t activity = NONE;
     DrivenBy driven_by = DrivenBy::DATA_DATE;
     std::size_t relationship = NONE;
+};
+
+// A relationship into an activity as some file states it, its predecessor an activity of the file it is applied to.
+struct LinkRule {
+    std::size_t pred = NONE;
+    risk::RelType type = risk::RelType::FS;
+    double lag_hours = 0.0;
+};
+
+// What may set an activity's early start: its relationships in and its constraints.
+struct StartRules {
+    std::vector<LinkRule> links;
+    std::optional<risk::ConstraintType> constraint, second_constraint;
+    std::optional<Minute> constraint_date, second_constraint_date;
 };
 
 class UpdateFile
@@ -72,6 +86,11 @@ public:
 
     // The risk engine's record of an activity: its remaining and planned days, type, status and constraint.
     const risk::Activity& model(std::size_t index) const { return _schedule.activities[index]; }
+    // The activity as the scheduler reads it; null when the network does not hold it.
+    const NetworkActivity* node(std::size_t index) const
+    {
+        return _node[index] == NONE ? nullptr : &_net.activities[_node[index]];
+    }
     // A relationship's lag in working days of its predecessor's calendar (the default hours without one).
     double lag_days(std::size_t relationship) const { return _lag_days[relationship]; }
     const risk::Calendar& primary_calendar() const { return _primary; }
@@ -81,35 +100,36 @@ public:
     std::string_view calendar_key(std::string_view clndr_id) const;
     const std::optional<DateTime>& data_date() const { return _data_date; }
 
-    // Whether the recomputation placed the activity: in the network and not completed.
+    // Whether the scheduler dated the activity: in the network and not completed.
     bool scheduled(std::size_t index) const;
-    double early_start(std::size_t index) const;
-    double early_finish(std::size_t index) const;
-    // The latest early finish (0 when nothing is left to do) and the activity that has it (the last in logic order
-    // among ties, so a finish milestone wins over the work it closes); NONE when nothing is scheduled.
-    double finish_offset() const { return _finish; }
+    // Early dates of a scheduled activity; for started work the start of what remains, as P6 writes it.
+    Minute early_start(std::size_t index) const { return *_rec.activities[_node[index]].early_start; }
+    Minute early_finish(std::size_t index) const { return *_rec.activities[_node[index]].early_finish; }
+    // The latest early finish and the activity that has it (levels of effort and WBS summaries only when nothing else
+    // is scheduled; ties: the last in logic order, so a finish milestone wins over the work it closes); absent and
+    // NONE when nothing is scheduled.
+    const std::optional<Minute>& finish() const { return _finish; }
     std::size_t finishing_activity() const { return _finishing; }
 
-    // The day of an offset: start offsets on the day they begin, finish offsets on the last day worked before them.
-    // Absent without a data date.
-    std::optional<Date> start_day(double offset) const;
-    std::optional<Date> finish_day(double offset) const;
+    // The day of an instant, as P6 writes dates.
+    static Date day_of(Minute instant) { return date_time_of(instant).date(); }
     // Signed working days of the primary calendar from one day to the other (0 for the same day).
     std::int64_t workdays_between(Date from, Date to) const;
+    // Signed hours of work of the primary calendar between two instants, in days of its hours per day.
+    double primary_days(Minute from, Minute to) const;
 
     // The driving path to the finishing activity, first activity first: from each activity back along the
-    // relationship that sets its early start (ties: the first in file order), until the data date or a constraint
-    // sets it, or the predecessor is completed work.
+    // relationship that set its early start, until the data date, a constraint or something else (a level of effort's
+    // span, an external date, free float taken up) sets it, or the predecessor is completed work.
     std::vector<PathStep> driving_path() const;
 
-    // The early start of a scheduled activity when one relationship (NONE: none) and, with `skip_constraint`, its
-    // constraint are left out: the latest of the data date and what the rest impose.
-    double start_without(std::size_t index, std::size_t skip_relationship, bool skip_constraint) const;
-    // The early start a relationship of this kind and lag from a scheduled predecessor imposes on an activity.
-    double start_by_link(std::size_t pred, std::size_t succ, risk::RelType type, double lag_days) const;
-    // The early start a constraint imposes on an activity, for the kinds that act forward; absent for the others and
-    // without a data date.
-    std::optional<double> start_by_constraint(std::size_t index, risk::ConstraintType type, const DateTime& date) const;
+    // The rules that may start an activity as `from` states them for its activity `index`, with the predecessors
+    // found by code among this file's activities (those it lacks are left out).
+    StartRules rules_of(const UpdateFile& from, std::size_t index) const;
+    // The early start a scheduled activity would have under other rules, with its predecessors where they are now:
+    // the scheduler's own arithmetic on the activity's calendar and the lag calendar of the options. Completed
+    // predecessors and levels of effort drive nothing here; the same rules give the same start.
+    Minute start_under(std::size_t index, const StartRules& rules) const;
 
 private:
     // Two activity indexes as one key: hashing two texts per lookup costs more than the rest of the comparison.
@@ -118,8 +138,9 @@ private:
         return (static_cast<std::uint64_t>(pred) << 32) | static_cast<std::uint64_t>(succ);
     }
     void _build_model();
-    void _recompute();
-    double _duration(std::size_t position) const { return _durations[position]; }
+    void _schedule_network();
+    Minute _data_date_of(const NetworkActivity& a) const;
+    Minute _handed(std::size_t pred, std::size_t succ, risk::RelType type, double lag_hours) const;
 
     engine::ScheduleReader _reader;
     engine::CalendarMap _calendars;
@@ -136,12 +157,14 @@ private:
     risk::Calendar _primary;
     std::optional<DateTime> _data_date;
 
-    risk::passes::PassNetwork _net;
-    std::vector<std::size_t> _position;       // activity -> position in the pass network, NONE when left out
-    std::vector<std::size_t> _activity_at;    // position -> activity
-    std::vector<std::size_t> _link_at;        // pass network predecessor entry -> relationship
-    std::vector<double> _durations, _es, _ef; // by position
-    double _finish = 0.0;
+    P6Network _net;
+    Recomputation _rec;
+    std::vector<std::size_t> _node;     // by activity: its index in the network, NONE when absent
+    std::vector<std::size_t> _link_rel; // by network link: the relationship it was read from, NONE when unknown
+    std::optional<WorkCalendar> _primary_work;
+    WorkCalendar _day24;
+    Minute _fallback_data_date = 0;
+    std::optional<Minute> _finish;
     std::size_t _finishing = NONE;
 };
 

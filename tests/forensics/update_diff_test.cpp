@@ -585,3 +585,63 @@ TEST(DiffSchedulesOnARealExport, FindsExactlyTheEditsAndPutsTheFinishMovementOnT
     EXPECT_NE(doc["explanation"].get<std::string>().find("The finish moved 6 days later"), std::string::npos);
     EXPECT_NE(doc["explanation"].get<std::string>().find("A9570 grew 5 days"), std::string::npos);
 }
+
+// Both files are dated as P6 schedules them: a file P6 scheduled, compared with itself, finishes when it says it does,
+// whatever its calendars, lags and progress.
+TEST(DiffSchedulesOnRealExports, DateTheFinishAsTheFileReportsIt)
+{
+    SKIP_WITHOUT_REAL_FIXTURES();
+    const char* const files[] = {"ashspace-xereditor-sample.xer",
+                                 "chatp6-wk2-project.xer",
+                                 "exupery-MDL4D.xer",
+                                 "exupery-MDL4RA.xer",
+                                 "xerviewer-hotel-project.xer",
+                                 "xerviewer-terminal-building-airport.xer"};
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        engine::WarningSink warnings;
+        const engine::ScheduleReader reader = engine::parse_xer(real_fixture(name), warnings);
+        const Doc finish = diff_schedules(reader, reader)["finish"];
+        ASSERT_TRUE(finish["reported_current_date"].is_string());
+        EXPECT_EQ(finish["current_date"], finish["reported_current_date"].get<std::string>().substr(0, 10));
+        EXPECT_EQ(finish["moved_days"], 0.0);
+        EXPECT_TRUE(finish["driving_changes"].empty());
+    }
+}
+
+// The bundled sample works on several calendars. One relationship on its driving path removed: the milestone it
+// held back comes 14 days earlier, the finish only as far as the next longest path allows.
+TEST(DiffSchedulesOnTheSample, CreditsALinkRemovedFromTheBasePathWithWhatItTookOffItsSuccessor)
+{
+    const std::string original =
+        read_file_bytes(std::filesystem::path(CORVALITH_SOURCE_DIR) / "examples" / "sample-project.xer");
+    XerText text(original);
+    ASSERT_EQ(text.get("TASKPRED", "task_pred_id", "65200", "pred_type"), "PR_FS");
+    text.remove("TASKPRED", "task_pred_id", "65200");
+    const engine::ScheduleReader base = engine::ScheduleReader::from_text(original);
+    const Doc same = diff_schedules(base, base)["finish"];
+    EXPECT_EQ(same["current_date"], "2026-11-06");
+    EXPECT_EQ(same["reported_current_date"], "2026-11-06");
+
+    const Doc doc = diff_schedules(base, engine::ScheduleReader::from_text(text.text()));
+    EXPECT_EQ(doc["logic"]["removed"].dump(),
+              R"([{"predecessor":"A3160","successor":"M1020","type":"PR_FS","lag_days":0.0}])");
+    const Doc& finish = doc["finish"];
+    EXPECT_EQ(finish["base_date"], "2026-11-06");
+    EXPECT_LT(finish["current_date"].get<std::string>(), "2026-11-06");
+    ASSERT_EQ(finish["driving_changes"].size(), 1u);
+    const Doc& change = finish["driving_changes"][0];
+    EXPECT_EQ(change["task_code"], "M1020");
+    EXPECT_EQ(change["kind"], "logic_removed");
+    const auto milestone = std::find_if(doc["milestones"].begin(), doc["milestones"].end(),
+                                        [](const Doc& m) { return m["task_code"] == "M1020"; });
+    ASSERT_NE(milestone, doc["milestones"].end());
+    EXPECT_EQ(change["days_added"], (*milestone)["moved_days"]);
+    EXPECT_LT(finish["moved_days"].get<double>(), 0.0);
+    EXPECT_GT(finish["moved_days"].get<double>(), change["days_added"].get<double>());
+    EXPECT_NE(doc["explanation"].get<std::string>().find(
+                  "the link from A3160 to M1020 (FS), which drove the base file's finish, was removed, taking off"),
+              std::string::npos);
+    EXPECT_NE(doc["explanation"].get<std::string>().find("The files themselves report 2026-11-06 and 2026-11-06."),
+              std::string::npos);
+}
