@@ -6,7 +6,10 @@ import re
 from xml.sax.saxutils import escape
 
 LINK_CODE = {"PR_FF": 0, "PR_FS": 1, "PR_SF": 2, "PR_SS": 3}
-CONSTRAINT_CODE = {"CS_ALAP": 1, "CS_MSO": 2, "CS_MEO": 3, "CS_MSOA": 4, "CS_MSOB": 5, "CS_MEOA": 6, "CS_MEOB": 7}
+# Microsoft Project has no mandatory constraints: they are written as its "must start on" and "must finish on".
+CONSTRAINT_CODE = {"CS_ALAP": 1, "CS_MSO": 2, "CS_MEO": 3, "CS_MSOA": 4, "CS_MSOB": 5, "CS_MEOA": 6, "CS_MEOB": 7,
+                   "CS_MANDSTART": 2, "CS_MANDFIN": 3}
+MSPDI_CONSTRAINT = {"CS_MANDSTART": "CS_MSO", "CS_MANDFIN": "CS_MEO"}
 P6_CONSTRAINT = {"CS_MSO": "Start On", "CS_MSOA": "Start On or After", "CS_MSOB": "Start On or Before",
                  "CS_MEO": "Finish On", "CS_MEOA": "Finish On or After", "CS_MEOB": "Finish On or Before",
                  "CS_MANDSTART": "Mandatory Start", "CS_MANDFIN": "Mandatory Finish", "CS_ALAP": "As Late As Possible"}
@@ -19,30 +22,44 @@ P6_RSRC = {"RT_Labor": "Labor", "RT_Equip": "Nonlabor", "RT_Mat": "Material"}
 DAYS = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"]
 
 
+def xer_text(path):
+    """The text of an XER file: UTF-8 when it decodes as such, else P6's default code page (Windows-1252)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        return data.decode("cp1252", errors="replace")
+
+
 def read_xer(path):
     tables, table, columns = {}, None, []
-    with open(path, encoding="utf-8", errors="replace", newline="") as f:
-        for line in f.read().replace("\r\n", "\n").split("\n"):
-            fields = line.split("\t")
-            if fields[0] == "%T":
-                table = tables.setdefault(fields[1], [])
-            elif fields[0] == "%F":
-                columns = fields[1:]
-            elif fields[0] == "%R" and table is not None:
-                table.append(dict(zip(columns, fields[1:] + [""] * (len(columns) - len(fields) + 1))))
+    for line in xer_text(path).replace("\r\n", "\n").split("\n"):
+        fields = line.split("\t")
+        if fields[0] == "%T":
+            table = tables.setdefault(fields[1], [])
+        elif fields[0] == "%F":
+            columns = fields[1:]
+        elif fields[0] == "%R" and table is not None:
+            table.append(dict(zip(columns, fields[1:] + [""] * (len(columns) - len(fields) + 1))))
     return tables
 
 
 def calendar_week(data):
     """The periods of each weekday (Sunday first) and the exception days {serial: periods} of a clndr_data text."""
+    def blocks(text, marker):
+        # Each marked block runs to the next marker: a day or an exception may hold several periods.
+        marks = list(re.finditer(marker, text))
+        for i, m in enumerate(marks):
+            end = marks[i + 1].start() if i + 1 < len(marks) else len(text)
+            yield int(m.group(1)), re.findall(r"s\|(\d\d:\d\d)\|f\|(\d\d:\d\d)", text[m.end():end])
+
     week = [[] for _ in range(7)]
-    days = data.split("Exceptions")[0]
-    for m in re.finditer(r"\(0\|\|([1-7])\(\)\((.*?)\)\)", days.replace(" ", "")):
-        week[int(m.group(1)) - 1] = re.findall(r"s\|(\d\d:\d\d)\|f\|(\d\d:\d\d)", m.group(2))
+    for day, periods in blocks(data.split("Exceptions")[0].replace(" ", ""), r"\(0\|\|([1-7])\(\)"):
+        week[day - 1] = periods
     exceptions = {}
     if "Exceptions" in data:
-        for m in re.finditer(r"\(d\|(\d+)\)\((.*?)\)\)", data.split("Exceptions", 1)[1].replace(" ", "")):
-            exceptions[int(m.group(1))] = re.findall(r"s\|(\d\d:\d\d)\|f\|(\d\d:\d\d)", m.group(2))
+        exceptions = dict(blocks(data.split("Exceptions", 1)[1].replace(" ", ""), r"\(d\|(\d+)\)"))
     return week, exceptions
 
 
@@ -201,13 +218,61 @@ def last_minute(finish):
     return "%02d:%02d:00" % (total // 60, total % 60)
 
 
+def write_mspdi_view(path, out):
+    """The XER as Microsoft Project XML can hold it, for comparing the analyses of the two forms: activity codes are
+    the activities' ids (MSPDI tasks have only their UID); levels of effort, WBS summaries and resource-dependent
+    activities are plain tasks; a milestone is a start milestone without predecessors and a finish milestone with
+    them; mandatory constraints are "must" constraints; relationships to activities outside the file are gone, and
+    the rest are listed by successor in activity order (MSPDI keeps each task's predecessor links inside the task)."""
+    tables = read_xer(path)
+    ids = {a["task_id"] for a in tables.get("TASK", [])}
+    kept = [r for r in tables.get("TASKPRED", []) if r["task_id"] in ids and r["pred_task_id"] in ids]
+    has_pred = {r["task_id"] for r in kept}
+    order = {a["task_id"]: i for i, a in enumerate(tables.get("TASK", []))}
+    table, columns, links = None, [], []
+    for line in xer_text(path).replace("\r\n", "\n").split("\n"):
+        fields = line.split("\t")
+        if table == "TASKPRED" and fields[0] != "%R" and links:
+            links.sort(key=lambda link: order[link[0]])  # stable: file order within one successor
+            out.write("".join(text + "\n" for _, text in links))
+            links = []
+        if fields[0] == "%T":
+            table = fields[1]
+        elif fields[0] == "%F":
+            columns = fields[1:]
+        elif fields[0] == "%R" and table == "TASKPRED":
+            row = dict(zip(columns, fields[1:]))
+            if row["task_id"] in ids and row["pred_task_id"] in ids:
+                links.append((row["task_id"], line))
+            continue
+        elif fields[0] == "%R" and table == "TASK":
+            row = dict(zip(columns, fields[1:]))
+            fields[1 + columns.index("task_code")] = row["task_id"]
+            kind = row["task_type"]
+            if kind in ("TT_Mile", "TT_FinMile"):
+                kind = "TT_FinMile" if row["task_id"] in has_pred else "TT_Mile"
+            else:
+                kind = "TT_Task"
+            fields[1 + columns.index("task_type")] = kind
+            for column in ("cstr_type", "cstr_type2"):
+                if column in columns:
+                    at = 1 + columns.index(column)
+                    fields[at] = MSPDI_CONSTRAINT.get(fields[at], fields[at])
+            line = "\t".join(fields)
+        out.write(line + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("xer")
     parser.add_argument("--mspdi", help="the Microsoft Project XML file to write")
     parser.add_argument("--p6xml", help="the P6 XML file to write")
+    parser.add_argument("--mspdi-view", help="the XER as Microsoft Project XML can hold it, to write")
     args = parser.parse_args()
     tables = read_xer(args.xer)
+    if args.mspdi_view:
+        with open(args.mspdi_view, "w", encoding="utf-8") as out:
+            write_mspdi_view(args.xer, out)
     if args.mspdi:
         with open(args.mspdi, "w", encoding="utf-8") as out:
             write_mspdi(tables, out)

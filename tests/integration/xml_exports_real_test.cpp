@@ -2,6 +2,7 @@
 // and a project exported both ways gives the same documents where the two files hold the same values.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "../real_fixtures.h"
 #include "engine/analysis.h"
 #include "engine/parser.h"
+#include "test_paths.h"
 
 namespace corvalith::engine {
 namespace {
@@ -88,6 +90,54 @@ TEST(XmlExportsOnRealFiles, OneProjectExportedBothWaysGivesTheSameDocuments)
         SCOPED_TRACE(key);
         EXPECT_EQ(xer[key].dump(2), xml[key].dump(2));
     }
+}
+
+// Generated schedules written three ways (bench/xer_to_xml.py): P6 XML holds everything an XER does, so its analysis
+// is the XER's; Microsoft Project XML holds less (no activity codes but the UIDs, no level-of-effort, summary or
+// resource-dependent types, no mandatory constraints, no links out of the file, links kept by successor), so its
+// analysis is that of the XER as MSPDI can hold it (the writer's --mspdi-view), and the links it could not keep are
+// reported.
+TEST(XmlExportsOnRealFiles, AGeneratedScheduleAnalysesAlikeInThreeForms)
+{
+    SKIP_WITHOUT_REAL_FIXTURES();
+    const std::filesystem::path generator = real_fixtures_dir().parent_path().parent_path() / "tools" / "gen_xer.py";
+    if (!std::filesystem::is_regular_file(generator))
+        GTEST_SKIP() << "no schedule generator at " << generator;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "corvalith-three-forms";
+    std::filesystem::create_directories(folder);
+    const auto file = [&](const char* name) { return (folder / name).string(); };
+    for (const auto& [activities, seed] : {std::pair{300, 3}, std::pair{1500, 11}}) {
+        SCOPED_TRACE(std::to_string(activities) + " activities");
+        const std::string generate = "/usr/bin/python3 '" + generator.string() + "' --quiet --activities " +
+                                     std::to_string(activities) + " --seed " + std::to_string(seed) + " --out '" +
+                                     file("g.xer") + "'";
+        ASSERT_EQ(std::system(generate.c_str()), 0);
+        const std::string write = "/usr/bin/python3 '" CORVALITH_SOURCE_DIR "/bench/xer_to_xml.py' '" + file("g.xer") +
+                                  "' --p6xml '" + file("g.p6.xml") + "' --mspdi '" + file("g.mspdi.xml") +
+                                  "' --mspdi-view '" + file("g.view.xer") + "'";
+        ASSERT_EQ(std::system(write.c_str()), 0);
+
+        const auto analysed = [&](const char* name) {
+            Doc bundle = run_analysis(file(name), Doc()).bundle;
+            bundle.erase("path");
+            return bundle;
+        };
+        const Doc xer = analysed("g.xer");
+        EXPECT_EQ(xer.dump(1), analysed("g.p6.xml").dump(1));
+
+        Doc view = analysed("g.view.xer");
+        Doc mspdi = analysed("g.mspdi.xml");
+        ASSERT_EQ(mspdi["warnings"].size(), 1u);
+        EXPECT_NE(mspdi["warnings"][0].get<std::string>().find("links to tasks outside the file were left out"),
+                  std::string::npos)
+            << mspdi["warnings"][0];
+        EXPECT_EQ(view["warnings"], Doc::array());
+        mspdi.erase("warnings");
+        view.erase("warnings");
+        EXPECT_EQ(view.dump(1), mspdi.dump(1));
+        EXPECT_EQ(view["dcma"]["activity_count"], xer["dcma"]["activity_count"]);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
