@@ -30,8 +30,12 @@ public:
     void cell(std::string_view value)
     {
         _text += '\t';
-        for (char c : value)
-            _text += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+        const std::size_t start = _text.size();
+        _text += value;
+        if (value.find_first_of("\t\n\r") != std::string_view::npos)
+            for (std::size_t i = start; i < _text.size(); ++i)
+                if (_text[i] == '\t' || _text[i] == '\n' || _text[i] == '\r')
+                    _text[i] = ' ';
     }
     void end_row() { _text += '\n'; }
 

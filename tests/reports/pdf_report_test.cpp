@@ -394,7 +394,9 @@ TEST_F(PdfReport, ComparisonExplainsTheFinishMovement)
          {{"moved_days", 3.0},
           {"driving_changes",
            {{{"task_code", "A2"}, {"task_name", "Walls & <roof>"}, {"change", "A2 grew 5 days"}, {"days_added", 5.0}},
-            {{"task_code", "M9"}, {"task_name", "Handover"}, {"change", "links removed into M9"},
+            {{"task_code", "M9"},
+             {"task_name", "Handover"},
+             {"change", "links removed into M9"},
              {"days_added", -2.0}}}}}},
         {"summary", {{"duration_changes", 1}}},
     };

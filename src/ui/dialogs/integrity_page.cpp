@@ -20,20 +20,9 @@ namespace corvalith::ui {
 
 namespace {
 
-QString text_of(const Doc& value)
-{
-    if (value.is_null())
-        return {};
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : doc_text(value);
-}
-
-// "2024-03-05T08:00:00" as "2024-03-05 08:00"; anything else as it is.
 QString date_text(const Doc& value)
 {
-    QString text = text_of(value);
-    if (text.size() >= 16 && text[10] == 'T')
-        text = text.left(10) + ' ' + text.mid(11, 5);
-    return text;
+    return short_date_time(value_text(value));
 }
 
 QString setting_text(const Doc& settings)
@@ -52,7 +41,7 @@ QString setting_text(const Doc& settings)
         {"longest_path", "longest path"},
     };
     const auto word = [&](const char* key) {
-        const QString value = text_of(member(settings, key));
+        const QString value = value_text(member(settings, key));
         const auto found = words.find(value);
         return found == words.end() ? value : found->second;
     };
@@ -151,9 +140,9 @@ void IntegrityPage::load(const SharedDoc& check)
     QStringList lines;
     lines << QStringLiteral("<b>%1</b> (%2) &nbsp; Activities %3 · completed %4 · not stored %5 · compared %6 · "
                             "agreeing %7")
-                 .arg(text_of(member(doc, "file")).toHtmlEscaped(), text_of(member(doc, "project")).toHtmlEscaped(),
-                      count("activities"), count("completed"), count("not_stored"), count("compared"),
-                      count("agreeing"));
+                 .arg(value_text(member(doc, "file")).toHtmlEscaped(),
+                      value_text(member(doc, "project")).toHtmlEscaped(), count("activities"), count("completed"),
+                      count("not_stored"), count("compared"), count("agreeing"));
     lines << QStringLiteral("Recomputed with the file's options: ") +
                  setting_text(member(doc, "settings")).toHtmlEscaped();
     QStringList causes;
@@ -166,11 +155,12 @@ void IntegrityPage::load(const SharedDoc& check)
     for (const Doc& setting : member(doc, "settings_preventing_agreement"))
         lines << QString("<span style=\"color:%1;\">The file states %2 = %3, but its stored values follow %4 "
                          "(%5 activities).</span>")
-                     .arg(c.ACCENT_AMBER, text_of(member(setting, "setting")).toHtmlEscaped(),
-                          text_of(member(setting, "stated")).toHtmlEscaped(),
-                          text_of(member(setting, "followed")).toHtmlEscaped(), text_of(member(setting, "activities")));
+                     .arg(c.ACCENT_AMBER, value_text(member(setting, "setting")).toHtmlEscaped(),
+                          value_text(member(setting, "stated")).toHtmlEscaped(),
+                          value_text(member(setting, "followed")).toHtmlEscaped(),
+                          value_text(member(setting, "activities")));
     for (const Doc& note : member(doc, "notes"))
-        lines << text_of(note).toHtmlEscaped();
+        lines << value_text(note).toHtmlEscaped();
 
     const Doc& disagreements = member(doc, "disagreements");
     const int total = disagreements.is_array() ? static_cast<int>(disagreements.size()) : 0;
@@ -188,16 +178,16 @@ void IntegrityPage::load(const SharedDoc& check)
         const Doc& stored = member(record, "stored");
         const Doc& recomputed = member(record, "recomputed");
         const QStringList cells = {
-            text_of(member(record, "task_code")),
-            text_of(member(record, "name")),
-            cause_label(text_of(member(record, "cause"))),
+            value_text(member(record, "task_code")),
+            value_text(member(record, "name")),
+            cause_label(value_text(member(record, "cause"))),
             date_text(member(stored, "early_start")),
             date_text(member(recomputed, "early_start")),
             date_text(member(stored, "early_finish")),
             date_text(member(recomputed, "early_finish")),
-            text_of(member(stored, "total_float_days")),
-            text_of(member(recomputed, "total_float_days")),
-            text_of(member(record, "explanation")),
+            value_text(member(stored, "total_float_days")),
+            value_text(member(recomputed, "total_float_days")),
+            value_text(member(record, "explanation")),
         };
         for (int column = 0; column < cells.size(); ++column)
             _table->setItem(row, column, new TableCell(cells[column]));

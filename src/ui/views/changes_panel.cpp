@@ -193,12 +193,7 @@ QString cell_text(const Doc& value)
             parts << cell_text(part);
         return parts.join(QStringLiteral(", "));
     }
-    if (!value.is_string())
-        return doc_text(value);
-    QString text = QString::fromStdString(value.get<std::string>());
-    if (text.size() == 19 && text[10] == 'T')
-        text = text.left(10) + ' ' + text.mid(11, 5);
-    return text;
+    return value.is_string() ? short_date_time(value_text(value)) : doc_text(value);
 }
 
 // What kind of change drives the finish, in words ("logic_removed" -> "Logic removed").

@@ -33,13 +33,6 @@ constexpr std::size_t LISTED_ENTRIES = 15;
 // Blanks around a non-breaking space keep the parts of a summary line apart when the label wraps.
 const QString SEPARATOR = QStringLiteral(" &nbsp; ");
 
-QString text_of(const Doc& value)
-{
-    if (value.is_null())
-        return {};
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : doc_text(value);
-}
-
 std::int64_t integer_of(const Doc& value)
 {
     return value.is_number_integer() ? value.get<std::int64_t>() : std::llround(number_or(value, 0.0));
@@ -61,8 +54,8 @@ QString side_line(const QString& title, const Doc& side)
     const auto score = [&](const char* key) {
         return bold(QString::fromStdString(fixed(number_or(member(side, key), 0.0), 0))) + "%";
     };
-    return bold(title) + SEPARATOR + text_of(member(side, "project_name")).toHtmlEscaped() + " (" +
-           text_of(member(side, "data_date")).toHtmlEscaped() + ")" + SEPARATOR + "DCMA " + score("dcma_score") +
+    return bold(title) + SEPARATOR + value_text(member(side, "project_name")).toHtmlEscaped() + " (" +
+           value_text(member(side, "data_date")).toHtmlEscaped() + ")" + SEPARATOR + "DCMA " + score("dcma_score") +
            SEPARATOR + "SQ " + score("sq_score");
 }
 
@@ -81,10 +74,10 @@ QString check_label(const QString& group, std::int64_t number)
 // An activity entry is known by its id, a relationship entry by "{pred_id}->{succ_id}".
 QString entry_identifier(const Doc& entry)
 {
-    const QString id = text_of(member(entry, "id"));
+    const QString id = value_text(member(entry, "id"));
     if (!id.isEmpty())
         return id;
-    return text_of(member(entry, "pred_id")) + "->" + text_of(member(entry, "succ_id"));
+    return value_text(member(entry, "pred_id")) + "->" + value_text(member(entry, "succ_id"));
 }
 
 // "NEWLY FLAGGED (40):", the first entries as "  + A1010  Name", then how many more there are.
@@ -95,7 +88,7 @@ void append_entries(QStringList& lines, const Doc& entries, const QString& headi
     for (const Doc& entry : entries) {
         if (listed++ == LISTED_ENTRIES)
             break;
-        lines << "  " + sign + " " + entry_identifier(entry) + "  " + text_of(member(entry, "name"));
+        lines << "  " + sign + " " + entry_identifier(entry) + "  " + value_text(member(entry, "name"));
     }
     if (entries.size() > LISTED_ENTRIES)
         lines << "  ... and " + QString::number(entries.size() - LISTED_ENTRIES) + " more";
@@ -293,9 +286,9 @@ void ComparisonView::_fill_table()
         const Row& row = _rows[static_cast<std::size_t>(index)];
         const Doc& check = *row.record;
         _table->setItem(index, 0, new QTableWidgetItem(check_label(row.group, row.number)));
-        _table->setItem(index, 1, new QTableWidgetItem(text_of(member(check, "name"))));
-        _table->setItem(index, 2, new QTableWidgetItem(text_of(member(check, "baseline_metric"))));
-        _table->setItem(index, 3, new QTableWidgetItem(text_of(member(check, "current_metric"))));
+        _table->setItem(index, 1, new QTableWidgetItem(value_text(member(check, "name"))));
+        _table->setItem(index, 2, new QTableWidgetItem(value_text(member(check, "baseline_metric"))));
+        _table->setItem(index, 3, new QTableWidgetItem(value_text(member(check, "current_metric"))));
 
         const std::int64_t moved =
             integer_of(member(check, "current_flagged")) - integer_of(member(check, "baseline_flagged"));
@@ -308,7 +301,7 @@ void ComparisonView::_fill_table()
                         new QTableWidgetItem(pass_text(member(check, "baseline_passed")) + " → " +
                                              pass_text(member(check, "current_passed"))));
 
-        const QString transition = text_of(member(check, "transition"));
+        const QString transition = value_text(member(check, "transition"));
         auto* transition_cell = new QTableWidgetItem(transition_label(transition));
         QFont font = transition_cell->font();
         font.setBold(true);
@@ -325,12 +318,12 @@ void ComparisonView::_show_row(int row)
     const Row& shown = _rows[static_cast<std::size_t>(row)];
     const Doc& check = *shown.record;
     const auto side = [&](const char* metric, const char* flagged) {
-        return text_of(member(check, metric)) + "  (flagged=" + QString::number(integer_of(member(check, flagged))) +
+        return value_text(member(check, metric)) + "  (flagged=" + QString::number(integer_of(member(check, flagged))) +
                ")";
     };
     QStringList lines = {
-        check_label(shown.group, shown.number) + "  -  " + text_of(member(check, "name")),
-        "Transition: " + text_of(member(check, "transition")).toUpper().replace('_', ' '),
+        check_label(shown.group, shown.number) + "  -  " + value_text(member(check, "name")),
+        "Transition: " + value_text(member(check, "transition")).toUpper().replace('_', ' '),
         "Baseline: " + side("baseline_metric", "baseline_flagged"),
         "Current : " + side("current_metric", "current_flagged"),
         QString(),

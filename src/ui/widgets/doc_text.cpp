@@ -23,6 +23,18 @@ QString doc_text(const Doc& value)
     return QString::fromStdString(dump_json(value, -1));
 }
 
+QString value_text(const Doc& value)
+{
+    return value.is_null() ? QString() : doc_text(value);
+}
+
+QString short_date_time(const QString& text)
+{
+    if (text.size() >= 16 && text[4] == '-' && text[10] == 'T')
+        return text.left(10) + ' ' + text.mid(11, 5);
+    return text;
+}
+
 QString count_text(const Doc& value)
 {
     if (value.is_number_integer())

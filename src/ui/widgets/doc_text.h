@@ -13,6 +13,12 @@ namespace corvalith::ui {
 // booleans "True"/"False", lists and maps as JSON; "—" for an absent value.
 QString doc_text(const Doc& value);
 
+// The same, but empty for an absent value (a table cell that has nothing to show).
+QString value_text(const Doc& value);
+
+// An ISO date-time ("2024-03-05T08:00:00") as a table shows it, "2024-03-05 08:00"; any other text as it is.
+QString short_date_time(const QString& text);
+
 // A count with comma thousands separators and no decimals ("1,234"); "—" when the value is not a number.
 QString count_text(const Doc& value);
 
