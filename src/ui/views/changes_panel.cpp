@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <map>
@@ -26,6 +27,10 @@
 namespace corvalith::ui {
 
 namespace {
+
+// Columns are sized to their contents up to this width; longer cells show their whole text as a tooltip.
+constexpr int MAX_COLUMN_WIDTH = 380;
+constexpr qsizetype LONG_CELL = 48;
 
 struct Column {
     const char* header;
@@ -353,14 +358,18 @@ void ChangesPanel::_show_kind(int index)
         const Doc& record = list[static_cast<std::size_t>(row)];
         for (int col = 0; col < static_cast<int>(kind.columns.size()); ++col) {
             const QString text = cell_text(member(record, kind.columns[col].key));
-            _table->setItem(row, col,
-                            new TableCell(std::string_view(kind.columns[col].key) == "kind" ? kind_text(text) : text));
+            auto* item = new TableCell(std::string_view(kind.columns[col].key) == "kind" ? kind_text(text) : text);
+            if (text.size() > LONG_CELL)
+                item->setToolTip(text); // the column may be narrower than the text
+            _table->setItem(row, col, item);
         }
     }
     // Rows stay in the document's order until a header is clicked.
     _table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     _table->setSortingEnabled(true);
     _table->resizeColumnsToContents();
+    for (int col = 0; col < _table->columnCount(); ++col)
+        _table->setColumnWidth(col, std::min(_table->columnWidth(col), MAX_COLUMN_WIDTH));
     _table->horizontalHeader()->setStretchLastSection(true);
     _table_title->setText(QStringLiteral("%1 — %2").arg(QString::fromLatin1(kind.title),
                                                         list.empty() ? QStringLiteral("none")
