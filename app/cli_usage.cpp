@@ -32,9 +32,11 @@ constexpr CommandHelp HELPS[] = {
      true, true},
     {"risk",
      "risk FILE [--iterations N] [--seed S] [--level low|medium|high] [--inputs F] [--threads T] [--with-offsets] "
-     "[--html OUT] [--xlsx OUT] [--pdf OUT]",
+     "[--until-stable [--max-iterations M]] [--html OUT] [--xlsx OUT] [--pdf OUT]",
      "Monte Carlo schedule risk analysis; N from 1 to 100,000 (default 10,000); the options\n"
-     "write the result also as a stand-alone page, workbook or PDF report\n",
+     "write the result also as a stand-alone page, workbook or PDF report. --until-stable runs\n"
+     "more iterations until the P80 is known to within a working day or M (default 100,000) ran.\n"
+     "A schedule whose logic fails the risk quality gate is told on standard error first\n",
      true, true},
     {"compare", "compare BASE CURRENT [--settings F]",
      "how the current schedule moved against the baseline, check by check\n", true, true},

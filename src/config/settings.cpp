@@ -113,6 +113,8 @@ const Doc& group_defaults(std::string_view group)
         return REPORTS_DEFAULTS;
     if (group == "sharing")
         return SHARING_DEFAULTS;
+    if (group == "risk")
+        return RISK_DEFAULTS;
     return SNAPSHOT_DEFAULTS;
 }
 

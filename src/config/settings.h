@@ -20,9 +20,9 @@ inline constexpr const char* PROFILES_DIRNAME = "profiles";
 inline constexpr const char* WEIGHT_PROFILES_DIRNAME = "weight_profiles";
 inline constexpr std::size_t MAX_RECENT_FILES = 8;
 
-// The nine groups of a `Settings` document, in document order.
-inline constexpr std::array<const char*, 9> SETTINGS_GROUPS = {
-    "dcma", "sq", "manpower", "dcma_weights", "branding", "ui", "reports", "sharing", "snapshots",
+// The ten groups of a `Settings` document, in document order.
+inline constexpr std::array<const char*, 10> SETTINGS_GROUPS = {
+    "dcma", "sq", "manpower", "dcma_weights", "branding", "ui", "reports", "sharing", "snapshots", "risk",
 };
 
 // The `sharing` keys whose values are secrets: kept in the credential store, written to files as empty text.
@@ -42,6 +42,9 @@ inline const Doc SHARING_DEFAULTS = {
     {"email_smtp_password", ""}, {"email_from", ""},      {"email_to_default", ""}, {"email_use_tls", true},
 };
 inline const Doc SNAPSHOT_DEFAULTS = {{"auto_save", true}, {"max_age_days", 0}, {"max_per_project", 0}};
+// ask_before_poor_logic: the window asks before a Monte Carlo run of a schedule whose logic fails the risk quality
+// gate (engine/risk_quality_gate.h).
+inline const Doc RISK_DEFAULTS = {{"ask_before_poor_logic", true}};
 
 // "Standard", "Aggressive" and "Lenient" in that order, each a map of check number as text ("1" to "14") to weight.
 // They are never stored as files.
@@ -56,7 +59,7 @@ std::filesystem::path settings_path();
 std::filesystem::path profiles_dir();
 std::filesystem::path weight_profiles_dir();
 
-// A fresh document: the nine groups at their defaults, in group order, without `recent_files`.
+// A fresh document: the ten groups at their defaults, in group order, without `recent_files`.
 Doc default_settings();
 
 // The stored document laid over the defaults: every group present in order, default keys first, extra stored keys

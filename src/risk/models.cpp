@@ -338,6 +338,7 @@ Doc AnalysisResult::to_dict() const
     doc["narrative_markdown"] = narrative_markdown;
     doc["parse_summary"] = parse_summary;
     doc["raw_finish_sample"] = raw_finish_sample;
+    doc["convergence"] = convergence;
     return doc;
 }
 

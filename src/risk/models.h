@@ -399,6 +399,7 @@ struct AnalysisResult {
     std::string narrative_markdown; // always empty: no narrative generator here
     Doc parse_summary = Doc::object();
     std::vector<std::string> raw_finish_sample; // "YYYY-MM-DD"
+    Doc convergence;                            // convergence_record of the finish offsets; null before a run
 
     // The result document: the fields above in order, dates as ISO text, the credential always null.
     Doc to_dict() const;

@@ -8,6 +8,7 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
+#include "risk/convergence.h"
 #include "risk/risk_charts.h"
 #include "risk/risk_estimator.h"
 #include "risk/statistics.h"
@@ -116,6 +117,7 @@ AnalysisResult analyze(Schedule& schedule, const AnalysisConfig& config, const P
     result.risk_register = std::move(stats.risk_register);
     options.cancel.checkpoint();
     result.raw_finish_sample = finish_sample(simulation);
+    result.convergence = convergence_record(simulation.finish_offsets);
     // The charts are optional: a run whose finish offsets have no dates (no data date) still gives its result.
     try {
         result.charts = build_charts(result, simulation, stats);

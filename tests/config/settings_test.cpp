@@ -181,7 +181,7 @@ TEST_F(SettingsStore, StoredGroupsAreLaidOverTheDefaults)
         {R"({"snapshots": {"auto_save": "yes", "max_age_days": 30.5, "max_per_project": null}})", "snapshots",
          R"({"auto_save": true, "max_age_days": 30.5, "max_per_project": 0})"},
         {R"({"zzz": 1, "snapshots": {}, "recent_files": ["/a"], "dcma": {}})", "",
-         R"(["dcma", "sq", "manpower", "dcma_weights", "branding", "ui", "reports", "sharing", "snapshots", )"
+         R"(["dcma", "sq", "manpower", "dcma_weights", "branding", "ui", "reports", "sharing", "snapshots", "risk", )"
          R"("recent_files"])"},
         {R"({"recent_files": "not a list"})", "", nullptr},
     };

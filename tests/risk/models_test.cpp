@@ -293,7 +293,8 @@ TEST(AnalysisResultToDict, WholeDocumentInFieldOrderWithoutCredential)
   "parse_summary": {},
   "raw_finish_sample": [
     "2024-03-04"
-  ]
+  ],
+  "convergence": null
 })";
     EXPECT_EQ(dump_json(result.to_dict()), expected);
     EXPECT_EQ(result.config.anthropic_api_key, "sk-secret");
