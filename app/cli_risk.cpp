@@ -121,8 +121,9 @@ int command_risk(const std::vector<std::string>& args, std::ostream& out, std::o
     if (const std::string* inputs = arguments.option("--inputs"))
         risk::load_risk_inputs(*inputs, config);
 
-    const Doc gate = quality_gate_of(arguments, err);
+    // The schedule is read for the run first, so that a file it cannot take fails with the run's own message.
     risk::Schedule schedule = risk::parse_schedule(arguments.positional.front(), {}, read_options(arguments));
+    const Doc gate = quality_gate_of(arguments, err);
     Doc doc = run_risk(arguments, schedule, config, options, err);
     // Added last: the warnings of the parse summary stay those of the file.
     doc["quality_gate"] = gate;
