@@ -12,6 +12,7 @@ namespace corvalith::xer {
 
 struct WorkPeriod {
     std::string start, finish; // "08:00", "17:00"; midnight as the end of a day is "00:00"
+    bool operator==(const WorkPeriod&) const = default;
 };
 
 struct CalendarWeek {

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "common/numbers.h"
 #include "common/text.h"
-#include "xer/calendar_text.h"
+#include "xer/mspdi_calendars.h"
 #include "xer/table_writer.h"
 #include "xer/xml_nodes.h"
 
@@ -63,156 +62,6 @@ std::string hours_text(std::string_view span, int format, double day_hours)
 {
     const auto hours = duration_hours(span);
     return hours ? number_text(working_hours(*hours, format, day_hours)) : std::string();
-}
-
-constexpr std::int64_t MAX_EXCEPTION_DAYS = 3660; // a range of exception days longer than ten years is cut there
-
-// ---- calendars -------------------------------------------------------------------------------------------------
-
-bool is_clock(std::string_view text)
-{
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return text.size() >= 5 && digit(text[0]) && digit(text[1]) && text[2] == ':' && digit(text[3]) && digit(text[4]);
-}
-
-std::vector<WorkPeriod> working_times(const pugi::xml_node& day)
-{
-    std::vector<WorkPeriod> periods;
-    each_element(day, "WorkingTime", [&](const pugi::xml_node& time) {
-        const std::string_view from = child_text(time, "FromTime"), to = child_text(time, "ToTime");
-        if (is_clock(from) && is_clock(to))
-            periods.push_back(WorkPeriod{std::string(from.substr(0, 5)), std::string(to.substr(0, 5))});
-    });
-    return periods;
-}
-
-// Microsoft Project's standard day, for a working day that names no times of its own.
-std::vector<WorkPeriod> standard_day()
-{
-    return {{"08:00", "12:00"}, {"13:00", "17:00"}};
-}
-
-std::int64_t p6_day_number(const Date& day)
-{
-    static const Date serial_zero = *Date::from_ymd(1899, 12, 30);
-    return day.days - serial_zero.days;
-}
-
-struct CalendarParts {
-    std::array<std::optional<std::vector<WorkPeriod>>, 7> days; // Sunday first; absent: as the base calendar
-    std::map<std::int64_t, std::vector<WorkPeriod>> exceptions;
-    std::string base;
-};
-
-// Adds the exception days from..to (a range of whole days) with the periods of `entry`.
-void add_exception_days(const pugi::xml_node& entry, const pugi::xml_node& period, bool every_day, CalendarParts& parts,
-                        std::size_t& recurring)
-{
-    const auto from = xml_date(child_text(period, "FromDate"));
-    const auto to = xml_date(child_text(period, "ToDate"));
-    if (!from)
-        return;
-    const bool working = child_text(entry, "DayWorking") == "1";
-    std::vector<WorkPeriod> periods = working ? working_times(entry) : std::vector<WorkPeriod>{};
-    if (working && periods.empty())
-        periods = standard_day();
-    std::int64_t first = p6_day_number(from->date()), last = to ? p6_day_number(to->date()) : first;
-    if (!every_day && last > first) {
-        ++recurring;
-        last = first;
-    }
-    last = std::min(last, first + MAX_EXCEPTION_DAYS);
-    for (std::int64_t day = first; day <= last; ++day)
-        parts.exceptions[day] = periods;
-}
-
-CalendarParts read_calendar(const pugi::xml_node& calendar, std::size_t& recurring)
-{
-    CalendarParts parts;
-    parts.base = std::string(child_text(calendar, "BaseCalendarUID"));
-    for (pugi::xml_node group = calendar.first_child(); group; group = group.next_sibling()) {
-        if (local_name(group) == "WeekDays") {
-            for (pugi::xml_node day = group.first_child(); day; day = day.next_sibling()) {
-                const int type = code_of(child_text(day, "DayType"));
-                if (type >= 1 && type <= 7) {
-                    std::vector<WorkPeriod> periods;
-                    if (child_text(day, "DayWorking") == "1") {
-                        periods = working_times(day);
-                        if (periods.empty())
-                            periods = standard_day();
-                    }
-                    parts.days[static_cast<std::size_t>(type - 1)] = std::move(periods);
-                } else if (type == 0) { // Project 2003 writes exception days as day type 0 with a time period
-                    each_element(day, "TimePeriod", [&](const pugi::xml_node& period) {
-                        add_exception_days(day, period, true, parts, recurring);
-                    });
-                }
-            }
-        } else if (local_name(group) == "Exceptions") {
-            each_element(group, "Exception", [&](const pugi::xml_node& entry) {
-                const std::string_view type = child_text(entry, "Type");
-                each_element(entry, "TimePeriod", [&](const pugi::xml_node& period) {
-                    add_exception_days(entry, period, type.empty() || type == "1", parts, recurring);
-                });
-            });
-        }
-    }
-    return parts;
-}
-
-// The week and exceptions of a calendar, with what it leaves to its base calendar filled in (a chain of bases is
-// followed a few steps, so a loop of bases ends).
-CalendarWeek resolve_calendar(const std::string& uid, const std::map<std::string, CalendarParts>& calendars)
-{
-    CalendarWeek week;
-    std::array<bool, 7> known{};
-    std::string at = uid;
-    for (int depth = 0; depth < 8; ++depth) {
-        const auto it = calendars.find(at);
-        if (it == calendars.end())
-            break;
-        for (std::size_t d = 0; d < 7; ++d)
-            if (!known[d] && it->second.days[d]) {
-                week.days[d] = *it->second.days[d];
-                known[d] = true;
-            }
-        for (const auto& [day, periods] : it->second.exceptions)
-            week.exceptions.emplace(day, periods); // the derived calendar's own exception wins
-        at = it->second.base;
-    }
-    for (std::size_t d = 0; d < 7; ++d)
-        if (!known[d] && d != 0 && d != 6)
-            week.days[d] = standard_day();
-    return week;
-}
-
-double period_hours(const WorkPeriod& period)
-{
-    const auto minutes = [](const std::string& hhmm) {
-        return ((hhmm[0] - '0') * 10 + (hhmm[1] - '0')) * 60 + (hhmm[3] - '0') * 10 + (hhmm[4] - '0');
-    };
-    int length = minutes(period.finish) - minutes(period.start);
-    if (length <= 0) // a period that ends at midnight
-        length += 24 * 60;
-    return length / 60.0;
-}
-
-// The hours of the calendar's working weekdays when they all work the same hours: what P6 calls the calendar's
-// hours per day. Absent for a calendar of uneven days, which takes the project's hours per day.
-std::optional<double> calendar_day_hours(const CalendarWeek& week)
-{
-    std::optional<double> hours;
-    for (const auto& day : week.days) {
-        if (day.empty())
-            continue;
-        double total = 0.0;
-        for (const WorkPeriod& period : day)
-            total += period_hours(period);
-        if (hours && std::abs(*hours - total) > 1e-9)
-            return std::nullopt;
-        hours = total;
-    }
-    return hours;
 }
 
 // ---- tasks -----------------------------------------------------------------------------------------------------
@@ -368,34 +217,27 @@ struct Converter {
 
     void write_calendars()
     {
-        std::map<std::string, CalendarParts> parts;
-        std::vector<std::pair<std::string, pugi::xml_node>> order;
-        std::size_t recurring = 0;
-        each_element(find_child(root, "Calendars"), "Calendar", [&](const pugi::xml_node& calendar) {
-            const std::string uid(child_text(calendar, "UID"));
-            if (uid.empty() || parts.count(uid))
-                return;
-            parts.emplace(uid, read_calendar(calendar, recurring));
-            order.emplace_back(uid, calendar);
-        });
-        if (recurring > 0)
-            warnings.push_back(std::to_string(recurring) +
-                               " recurring calendar exceptions were read as their first day only");
+        const Fields<2> fields({"StartDate", "FinishDate"});
+        const auto dates = fields.read(root);
+        const auto date_of = [](std::string_view text) {
+            const auto value = xml_date(text);
+            return value ? std::optional<Date>(value->date()) : std::nullopt;
+        };
+        const std::vector<ResolvedCalendar> calendars = read_calendars(
+            find_child(root, "Calendars"), expansion_window(date_of(dates[0]), date_of(dates[1])), warnings);
         out.table("CALENDAR", {"clndr_id", "default_flag", "clndr_name", "proj_id", "base_clndr_id", "clndr_type",
                                "day_hr_cnt", "week_hr_cnt", "clndr_data"});
-        for (const auto& [uid, calendar] : order) {
-            const std::string& base = parts.at(uid).base;
+        for (const ResolvedCalendar& calendar : calendars) {
             out.row();
-            out.cell(uid);
-            out.cell(uid == project_calendar ? "Y" : "N");
-            out.cell(child_text(calendar, "Name"));
+            out.cell(calendar.uid);
+            out.cell(calendar.uid == project_calendar ? "Y" : "N");
+            out.cell(calendar.name);
             out.cell("1");
-            out.cell(parts.count(base) ? std::string_view(base) : std::string_view());
-            out.cell(child_text(calendar, "IsBaseCalendar") == "1" ? "CA_Base" : "CA_Rsrc");
-            const CalendarWeek week = resolve_calendar(uid, parts);
-            out.cell(number_text(calendar_day_hours(week).value_or(day_hours)));
+            out.cell(calendar.base_uid);
+            out.cell(calendar.is_base ? "CA_Base" : "CA_Rsrc");
+            out.cell(number_text(calendar_day_hours(calendar.week).value_or(day_hours)));
             out.cell(number_text(week_hours));
-            out.cell(calendar_text(week));
+            out.cell(calendar_text(calendar.week));
             out.end_row();
         }
     }
