@@ -20,6 +20,11 @@ P6_LINK = {"PR_FS": "Finish to Start", "PR_SS": "Start to Start", "PR_FF": "Fini
            "PR_SF": "Start to Finish"}
 P6_RSRC = {"RT_Labor": "Labor", "RT_Equip": "Nonlabor", "RT_Mat": "Material"}
 DAYS = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"]
+P6_LAG_CALENDAR = {"rcal_Predecessor": "Predecessor Activity Calendar", "rcal_Successor": "Successor Activity Calendar",
+                   "rcal_24Hour": "24 Hour Calendar", "rcal_ProjDefault": "Project Default Calendar"}
+P6_FLOAT_TYPE = {"FT_SF": "Start Float = Late Start - Early Start",
+                 "FT_FF": "Finish Float = Late Finish - Early Finish",
+                 "FT_Smallest": "Smallest of Start Float and Finish Float"}
 
 
 def xer_text(path):
@@ -172,6 +177,21 @@ def write_p6(t, out):
         w(el("ActivityDefaultCalendarObjectId", p["clndr_id"]) + el("DataDate", iso(p["last_recalc_date"])))
         w(el("PlannedStartDate", iso(p["plan_start_date"])) + el("MustFinishByDate", iso(p["plan_end_date"])))
         w(el("ScheduledFinishDate", iso(p["scd_end_date"])))
+        for o in t.get("SCHEDOPTIONS", []):
+            if o["proj_id"] == p["proj_id"]:
+                flag = {"Y": 1, "N": 0}
+                sequence = ("Progress Override" if o.get("sched_progress_override") == "Y" else
+                            "Retained Logic" if o.get("sched_retained_logic") == "Y" else "Actual Dates")
+                w("<ScheduleOptions>" + el("ProjectObjectId", p["proj_id"]) +
+                  el("OutOfSequenceScheduleType", sequence) +
+                  el("StartToStartLagCalculationType",
+                     "Early Start" if o.get("sched_lag_early_start_flag") == "Y" else "Actual Start") +
+                  el("RelationshipLagCalendar", P6_LAG_CALENDAR.get(o.get("sched_calendar_on_relationship_lag"), "")) +
+                  el("ComputeTotalFloatType", P6_FLOAT_TYPE.get(o.get("sched_float_type"), "")) +
+                  el("UseExpectedFinishDates", flag.get(o.get("sched_use_expect_end_flag"), "")) +
+                  el("MakeOpenEndedActivitiesCritical", flag.get(o.get("sched_open_critical_flag"), "")) +
+                  el("CalculateFloatBasedOnFinishDate",
+                     flag.get(o.get("sched_use_project_end_date_for_float"), "")) + "</ScheduleOptions>\n")
         for b in t.get("PROJWBS", []):
             if b["proj_id"] == p["proj_id"]:
                 w("<WBS>%s%s%s%s%s</WBS>\n" % (el("ObjectId", b["wbs_id"]), el("ProjectObjectId", b["proj_id"]),
@@ -191,7 +211,9 @@ def write_p6(t, out):
                                  ("EarlyStartDate", "early_start_date"), ("EarlyFinishDate", "early_end_date"),
                                  ("LateStartDate", "late_start_date"), ("LateFinishDate", "late_end_date"),
                                  ("PlannedStartDate", "target_start_date"), ("PlannedFinishDate", "target_end_date"),
-                                 ("PrimaryConstraintDate", "cstr_date"), ("ExpectedFinishDate", "expect_end_date")):
+                                 ("PrimaryConstraintDate", "cstr_date"), ("ExpectedFinishDate", "expect_end_date"),
+                                 ("RemainingEarlyStartDate", "restart_date"),
+                                 ("RemainingEarlyFinishDate", "reend_date")):
                 w(el(name, iso(a.get(column, ""))))
             w(el("PrimaryConstraintType", P6_CONSTRAINT.get(a["cstr_type"], "")) + "</Activity>\n")
         w("</Project>\n")

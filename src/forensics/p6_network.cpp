@@ -12,6 +12,7 @@
 #include "xer/cells.h"
 #include "xer/decoding.h"
 #include "xer/layout.h"
+#include "xer/xml_schedule.h"
 
 namespace corvalith::forensics {
 
@@ -24,11 +25,6 @@ namespace {
 std::optional<Minute> minute_cell(std::optional<std::string_view> text)
 {
     const auto value = xer::date_cell(text);
-    return value ? std::optional<Minute>(minute_of(*value)) : std::nullopt;
-}
-
-std::optional<Minute> minute_of_opt(const std::optional<DateTime>& value)
-{
     return value ? std::optional<Minute>(minute_of(*value)) : std::nullopt;
 }
 
@@ -351,111 +347,6 @@ private:
     std::optional<std::uint32_t> _standard;
 };
 
-// A whole-day calendar of the risk engine as work periods: its hours per day from 08:00 (from midnight when they do
-// not fit before it), on its working weekdays and working exception days.
-WorkPattern pattern_of(const risk::Calendar& calendar)
-{
-    const int minutes = static_cast<int>(std::clamp(calendar.hours_per_day, 0.25, 24.0) * 60.0 + 0.5);
-    const int start = minutes <= 16 * 60 ? 8 * 60 : 0;
-    const DayPeriods day{{start, start + minutes}};
-    WorkPattern pattern;
-    pattern.has_week = true;
-    for (const int weekday : calendar.work_weekdays)
-        pattern.week[static_cast<std::size_t>(weekday)] = day;
-    for (const Date holiday : calendar.holidays)
-        pattern.exceptions[holiday] = {};
-    for (const Date workday : calendar.workdays_exceptions)
-        pattern.exceptions[workday] = day;
-    return pattern;
-}
-
-ActivityKind kind_of(const risk::Activity& activity)
-{
-    switch (activity.task_type) {
-    case risk::TaskType::MILESTONE:
-        // The schedule does not tell start from finish milestones; a milestone that closes work finishes.
-        return activity.early_start_date && activity.early_start_date->civil().hour >= 12
-                   ? ActivityKind::FINISH_MILESTONE
-                   : ActivityKind::START_MILESTONE;
-    case risk::TaskType::LOE:
-        return ActivityKind::LEVEL_OF_EFFORT;
-    case risk::TaskType::WBS_SUMMARY:
-        return ActivityKind::WBS_SUMMARY;
-    case risk::TaskType::TASK:
-        break;
-    }
-    return ActivityKind::TASK;
-}
-
-P6Network network_of(const risk::Schedule& schedule)
-{
-    P6Network net;
-    net.source_format = schedule.source_format;
-    NetworkProject project;
-    project.proj_id = schedule.project.proj_id;
-    project.short_name = schedule.project.name;
-    project.data_date =
-        minute_of_opt(schedule.project.data_date ? schedule.project.data_date : schedule.project.plan_start_date);
-    project.planned_start = minute_of_opt(schedule.project.plan_start_date);
-    project.must_finish_by = minute_of_opt(schedule.project.plan_end_date);
-    project.options.stated = false;
-    net.notes.emplace_back("P6 XML: calendars are read as whole working days and the scheduling options as P6's "
-                           "defaults; dates may differ by hours.");
-    StringMap<std::uint32_t> calendars;
-    for (const auto& [key, calendar] : schedule.calendars) {
-        calendars[key] = static_cast<std::uint32_t>(net.calendars.size());
-        net.calendars.push_back({key, calendar.name, true, WorkCalendar(pattern_of(calendar), calendar.hours_per_day)});
-    }
-    auto calendar_of = [&](const std::optional<std::string>& id) {
-        if (id)
-            if (const auto it = calendars.find(*id); it != calendars.end())
-                return it->second;
-        if (schedule.project.default_clndr_id)
-            if (const auto it = calendars.find(*schedule.project.default_clndr_id); it != calendars.end())
-                return it->second;
-        // One stand-in for every activity without a calendar; the empty key is no calendar's.
-        if (const auto it = calendars.find(""); it != calendars.end())
-            return it->second;
-        net.calendars.push_back({"", "standard", false, WorkCalendar(standard_work_pattern(), 8.0)});
-        return calendars[""] = static_cast<std::uint32_t>(net.calendars.size() - 1);
-    };
-    if (schedule.project.default_clndr_id)
-        project.calendar = calendar_of(schedule.project.default_clndr_id);
-    net.projects.push_back(std::move(project));
-
-    StringMap<std::uint32_t> index;
-    for (const risk::Activity& source : schedule.activities) {
-        NetworkActivity& a = net.activities.emplace_back();
-        a.task_id = source.task_id;
-        a.task_code = source.task_code;
-        a.name = source.name;
-        a.calendar = calendar_of(source.clndr_id);
-        a.kind = kind_of(source);
-        a.status = source.status;
-        a.remaining_hours = std::max(0.0, source.is_complete() ? 0.0 : source.remain_drtn_hr);
-        a.actual_start = minute_of_opt(source.act_start_date);
-        a.actual_finish = minute_of_opt(source.act_end_date);
-        a.constraint = source.constraint_type;
-        a.constraint_date = minute_of_opt(source.constraint_date);
-        // P6 XML gives the early start of started work as its actual start: only the remaining dates compare.
-        if (!a.is_started())
-            a.stored.early_start = minute_of_opt(source.early_start_date);
-        a.stored.early_finish = minute_of_opt(source.early_end_date);
-        a.stored.late_start = minute_of_opt(source.late_start_date);
-        a.stored.late_finish = minute_of_opt(source.late_end_date);
-        a.stored.total_float_hours = source.total_float_hr;
-        index[a.task_id] = static_cast<std::uint32_t>(net.activities.size() - 1);
-    }
-    for (const risk::Relationship& r : schedule.relationships) {
-        const auto pred = index.find(r.pred_id);
-        const auto succ = index.find(r.succ_id);
-        if (pred == index.end() || succ == index.end())
-            continue;
-        net.links.push_back({pred->second, succ->second, r.rel_type, r.lag_hr});
-    }
-    return net;
-}
-
 } // namespace
 
 P6Network read_p6_network(const xer::XerTables& tables, const xer::ReadOptions& options)
@@ -472,11 +363,19 @@ P6Network read_p6_network_file(const std::filesystem::path& path, const xer::Rea
     std::string data = read_file_bytes(path);
     const std::string name = path.filename().string();
     const auto format = risk::detect_format(data, name);
-    if (format == risk::ScheduleFormat::XML)
-        return network_of(risk::parse_schedule_data(std::move(data), name, options));
     if (!format)
         throw UserError("Unrecognized schedule format \u2014 expected a P6 XER or XML file: " + path.string());
     static const std::set<std::string> wanted{"PROJECT", "SCHEDOPTIONS", "CALENDAR", "TASK", "TASKPRED"};
+    if (format == risk::ScheduleFormat::XML) {
+        // Read as the XER tables the file is rewritten to: its calendars' work periods and its scheduling options
+        // count as an XER's do.
+        std::vector<std::string> notes;
+        const xer::XerTables tables = xer::read_xer_tables(xer::schedule_text(std::move(data), name, &notes), &wanted);
+        P6Network net = read_p6_network(tables, options);
+        net.source_format = "xml";
+        net.notes.insert(net.notes.end(), notes.begin(), notes.end());
+        return net;
+    }
     const xer::XerTables tables = xer::read_xer_tables(xer::decode(std::move(data)), &wanted);
     xer::require_xer_export(tables, name);
     return read_p6_network(tables, options);

@@ -107,9 +107,9 @@ struct P6Network {
 // values fall back to P6's defaults, with a note where it matters.
 P6Network read_p6_network(const xer::XerTables& tables, const xer::ReadOptions& options = {});
 
-// The network of a schedule file: an XER export read as above, or a P6 XML file through the risk engine's schedule
-// (whose calendars know whole working days only: they are taken as 08:00 onwards for their hours per day).
-// Throws UserError when the file is missing or unreadable as a schedule.
+// The network of a schedule file: an XER export read as above, or P6 XML or Microsoft Project XML read as the XER
+// tables it is rewritten to (their rewrite's warnings become notes). Throws UserError when the file is missing or
+// unreadable as a schedule.
 P6Network read_p6_network_file(const std::filesystem::path& path, const xer::ReadOptions& options = {});
 
 } // namespace corvalith::forensics

@@ -138,7 +138,8 @@ std::string percent(std::string_view fraction)
 
 // The records of a P6 XML export, gathered in one walk of the document.
 struct P6Records {
-    std::vector<pugi::xml_node> projects, calendars, wbs, activities, relationships, resources, assignments;
+    std::vector<pugi::xml_node> projects, calendars, wbs, activities, relationships, resources, assignments,
+        schedule_options;
 };
 
 P6Records gather_p6(const pugi::xml_node& root)
@@ -146,9 +147,14 @@ P6Records gather_p6(const pugi::xml_node& root)
     P6Records r;
     std::vector<pugi::xml_node> project_elements;
     const std::unordered_map<std::string_view, std::vector<pugi::xml_node>*> lists = {
-        {"Project", &project_elements},        {"Calendar", &r.calendars},         {"WBS", &r.wbs},
-        {"Activity", &r.activities},           {"Relationship", &r.relationships}, {"Resource", &r.resources},
-        {"ResourceAssignment", &r.assignments}};
+        {"Project", &project_elements},
+        {"Calendar", &r.calendars},
+        {"WBS", &r.wbs},
+        {"Activity", &r.activities},
+        {"Relationship", &r.relationships},
+        {"Resource", &r.resources},
+        {"ResourceAssignment", &r.assignments},
+        {"ScheduleOptions", &r.schedule_options}};
     walk_elements(root, [&](const pugi::xml_node& node) {
         if (const auto it = lists.find(local_name(node)); it != lists.end())
             it->second->push_back(node);
@@ -183,9 +189,53 @@ void write_p6_projects(TableWriter& out, const P6Records& r)
         out.cell(xer_date(child_text(p, "MustFinishByDate")));
         out.cell(xer_date(child_text_or(p, "ScheduledFinishDate", "FinishDate")));
         out.cell("Y");
+        std::string_view path_type = child_text(p, "CriticalActivityPathType");
+        for (pugi::xml_node child = p.first_child(); child && path_type.empty(); child = child.next_sibling())
+            if (local_name(child) == "ScheduleOptions")
+                path_type = child_text(child, "CriticalActivityPathType");
         out.cell(
             lookup({{"Longest Path", "CT_DrivPath"}, {"Critical Float", "CT_TotFloat"}, {"Total Float", "CT_TotFloat"}},
-                   child_text(p, "CriticalActivityPathType")));
+                   path_type));
+        out.end_row();
+    }
+}
+
+// P6 XML writes a flag as "1" or "true"; XER as "Y".
+std::string_view yes_no(std::string_view flag)
+{
+    return lookup({{"1", "Y"}, {"true", "Y"}, {"0", "N"}, {"false", "N"}}, flag);
+}
+
+// The options of the projects' ScheduleOptions elements, in the SCHEDOPTIONS columns the network reader takes.
+void write_p6_schedule_options(TableWriter& out, const P6Records& r)
+{
+    out.table("SCHEDOPTIONS",
+              {"proj_id", "sched_retained_logic", "sched_progress_override", "sched_lag_early_start_flag",
+               "sched_calendar_on_relationship_lag", "sched_float_type", "sched_use_expect_end_flag",
+               "sched_open_critical_flag", "sched_use_project_end_date_for_float"});
+    for (const pugi::xml_node& o : r.schedule_options) {
+        const std::string_view out_of_sequence = child_text(o, "OutOfSequenceScheduleType");
+        out.row();
+        out.cell(owning_project(o));
+        out.cell(lookup({{"Retained Logic", "Y"}, {"Progress Override", "N"}, {"Actual Dates", "N"}}, out_of_sequence));
+        out.cell(lookup({{"Retained Logic", "N"}, {"Progress Override", "Y"}, {"Actual Dates", "N"}}, out_of_sequence));
+        const std::string_view start_to_start = child_text(o, "StartToStartLagCalculationType");
+        out.cell(start_to_start == "Early Start"    ? "Y"
+                 : start_to_start == "Actual Start" ? "N"
+                                                    : yes_no(start_to_start));
+        out.cell(lookup({{"Predecessor Activity Calendar", "rcal_Predecessor"},
+                         {"Successor Activity Calendar", "rcal_Successor"},
+                         {"24 Hour Calendar", "rcal_24Hour"},
+                         {"24-Hour Calendar", "rcal_24Hour"},
+                         {"Project Default Calendar", "rcal_ProjDefault"}},
+                        child_text(o, "RelationshipLagCalendar")));
+        out.cell(lookup({{"Start Float = Late Start - Early Start", "FT_SF"},
+                         {"Finish Float = Late Finish - Early Finish", "FT_FF"},
+                         {"Smallest of Start Float and Finish Float", "FT_Smallest"}},
+                        child_text(o, "ComputeTotalFloatType")));
+        out.cell(yes_no(child_text(o, "UseExpectedFinishDates")));
+        out.cell(yes_no(child_text(o, "MakeOpenEndedActivitiesCritical")));
+        out.cell(yes_no(child_text(o, "CalculateFloatBasedOnFinishDate")));
         out.end_row();
     }
 }
@@ -263,7 +313,9 @@ void write_p6_activities(TableWriter& out, const P6Records& r)
                        "suspend_date",
                        "resume_date",
                        "cstr_date2",
-                       "cstr_type2"});
+                       "cstr_type2",
+                       "restart_date",
+                       "reend_date"});
     const auto constraint = [](std::string_view name) {
         return lookup({{"Start On", "CS_MSO"},
                        {"Start On or After", "CS_MSOA"},
@@ -321,6 +373,8 @@ void write_p6_activities(TableWriter& out, const P6Records& r)
         out.cell(xer_date(child_text(a, "ResumeDate")));
         out.cell(xer_date(child_text(a, "SecondaryConstraintDate")));
         out.cell(constraint(child_text(a, "SecondaryConstraintType")));
+        out.cell(xer_date(child_text(a, "RemainingEarlyStartDate")));
+        out.cell(xer_date(child_text(a, "RemainingEarlyFinishDate")));
         out.end_row();
     }
 }
@@ -388,6 +442,7 @@ std::string p6_xml_text(const pugi::xml_node& root)
     const P6Records records = gather_p6(root);
     TableWriter out;
     write_p6_projects(out, records);
+    write_p6_schedule_options(out, records);
     write_p6_calendars(out, records);
     write_p6_wbs(out, records);
     write_p6_activities(out, records);

@@ -309,6 +309,59 @@ TEST(P6XmlTables, ProjectListIsSkippedAndEveryProjectIsKept)
               std::string::npos);
 }
 
+// Each case gives a project's ScheduleOptions and what the SCHEDOPTIONS columns the network reader takes become.
+TEST(P6XmlTables, ScheduleOptionsBecomeTheSchedOptionsColumns)
+{
+    struct Case {
+        std::string options;
+        std::vector<std::pair<std::string_view, std::string_view>> columns;
+    };
+    const Case cases[] = {
+        {"<OutOfSequenceScheduleType>Progress Override</OutOfSequenceScheduleType>"
+         "<RelationshipLagCalendar>Successor Activity Calendar</RelationshipLagCalendar>"
+         "<ComputeTotalFloatType>Start Float = Late Start - Early Start</ComputeTotalFloatType>"
+         "<StartToStartLagCalculationType>Actual Start</StartToStartLagCalculationType>"
+         "<UseExpectedFinishDates>false</UseExpectedFinishDates>"
+         "<MakeOpenEndedActivitiesCritical>1</MakeOpenEndedActivitiesCritical>"
+         "<CalculateFloatBasedOnFinishDate>0</CalculateFloatBasedOnFinishDate>",
+         {{"sched_retained_logic", "N"},
+          {"sched_progress_override", "Y"},
+          {"sched_calendar_on_relationship_lag", "rcal_Successor"},
+          {"sched_float_type", "FT_SF"},
+          {"sched_lag_early_start_flag", "N"},
+          {"sched_use_expect_end_flag", "N"},
+          {"sched_open_critical_flag", "Y"},
+          {"sched_use_project_end_date_for_float", "N"}}},
+        {"<OutOfSequenceScheduleType>Retained Logic</OutOfSequenceScheduleType>"
+         "<RelationshipLagCalendar>24 Hour Calendar</RelationshipLagCalendar>"
+         "<ComputeTotalFloatType>Smallest of Start Float and Finish Float</ComputeTotalFloatType>"
+         "<StartToStartLagCalculationType>1</StartToStartLagCalculationType>",
+         {{"sched_retained_logic", "Y"},
+          {"sched_progress_override", "N"},
+          {"sched_calendar_on_relationship_lag", "rcal_24Hour"},
+          {"sched_float_type", "FT_Smallest"},
+          {"sched_lag_early_start_flag", "Y"},
+          {"sched_use_expect_end_flag", ""}}},
+        {"<OutOfSequenceScheduleType>Actual Dates</OutOfSequenceScheduleType>"
+         "<RelationshipLagCalendar>Project Default Calendar</RelationshipLagCalendar>",
+         {{"sched_retained_logic", "N"},
+          {"sched_progress_override", "N"},
+          {"sched_calendar_on_relationship_lag", "rcal_ProjDefault"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const XerTables tables = tables_of("<APIBusinessObjects><Project><ObjectId>10</ObjectId><Id>NORTH</Id>"
+                                           "<ScheduleOptions>" +
+                                           c.options + "</ScheduleOptions></Project></APIBusinessObjects>");
+        ASSERT_EQ(rows(tables, "SCHEDOPTIONS"), 1u);
+        for (const auto& [column, value] : c.columns)
+            EXPECT_EQ(cell(tables, "SCHEDOPTIONS", "proj_id", "10", column), value) << column;
+    }
+    const XerTables without = tables_of("<APIBusinessObjects><Project><ObjectId>10</ObjectId></Project>"
+                                        "</APIBusinessObjects>");
+    EXPECT_EQ(rows(without, "SCHEDOPTIONS"), 0u); // no options stated: the reader takes P6's defaults
+}
+
 // The real Microsoft Project files: what their fields become, as MANIFEST.md describes them.
 TEST(MspdiTables, RealExportsGiveTheirLinksConstraintsAndCosts)
 {
