@@ -28,6 +28,7 @@
 #include "ui/session/session.h"
 #include "ui/shell/main_window.h"
 #include "ui/views/montecarlo_view.h"
+#include "ui/widgets/prompts.h"
 #include "ui/widgets/theme.h"
 
 namespace {
@@ -237,6 +238,8 @@ std::vector<Step> extra_steps(corvalith::ui::MainWindow& window, const Options& 
         steps.push_back([&window](const std::function<void()>& next) {
             after_either(window, &Session::risk_ready, &Session::risk_failed, next);
             window.select_tab(QStringLiteral("Monte Carlo"));
+            corvalith::ui::prompts::Script run_anyway; // a schedule whose logic fails the gate is run all the same
+            run_anyway.answer(true);
             window.monte_carlo()->run();
         });
     return steps;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
+
+#include "common/numbers.h"
 
 namespace corvalith::risk {
 namespace {
@@ -57,7 +60,12 @@ StableRun analyze_until_stable(const Schedule& schedule, AnalysisConfig config, 
     for (;;) {
         Schedule copy = schedule; // analyze sets trades in place: every round starts from the file's schedule
         run.offsets = AnalysisOffsets{};
-        run.result = analyze(copy, config, progress, options, &run.offsets);
+        const std::string round =
+            "Round " + std::to_string(run.rounds + 1) + " (" + thousands(config.iterations) + " iterations): ";
+        ProgressCallback told;
+        if (progress)
+            told = [&](const std::string& stage, double fraction) { progress(round + stage, fraction); };
+        run.result = analyze(copy, config, told, options, &run.offsets);
         run.iterations = config.iterations;
         ++run.rounds;
         const Doc& half_width = run.result.convergence["p80_half_width_days"];

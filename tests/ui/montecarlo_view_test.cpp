@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,12 +21,14 @@
 
 #include "../real_fixtures.h"
 #include "common/files.h"
+#include "config/settings.h"
 #include "risk/mc_inputs.h"
 #include "risk_inputs_sample.h"
 #include "ui/dialogs/correlation_dialog.h"
 #include "ui/dialogs/risk_dialog.h"
 #include "ui/session/session.h"
 #include "ui/widgets/finish_chart.h"
+#include "ui/widgets/prompts.h"
 #include "ui/widgets/theme.h"
 
 using namespace corvalith;
@@ -98,6 +101,14 @@ protected:
 
     QTemporaryDir _folder;
 };
+
+// The session's analysis of `path`, as the window shows it before the Monte Carlo tab runs.
+bool analyse(Session& session, const QString& path)
+{
+    QSignalSpy ready(&session, &Session::analysis_ready);
+    session.analyse(path);
+    return wait_until([&] { return !ready.isEmpty(); });
+}
 
 } // namespace
 
@@ -209,7 +220,16 @@ TEST_F(MonteCarloTab, ShowsResultDocumentsAsWritten)
     EXPECT_EQ(tiles(view),
               (QStringList{"2024-02-09", "2024-02-16", "2024-02-15", "2024-02-20", "2024-02-22", "CRITICAL"}));
     EXPECT_TRUE(view.tile(5)->styleSheet().contains(c.TEXT_PRIMARY));
-    EXPECT_EQ(column(*view.table(0), 2), (QStringList{"3", "6", "11", "12"})); // calendar days, floored
+    EXPECT_EQ(column(*view.table(0), 2), (QStringList{"3", "6", "11", "12"}));        // calendar days, floored
+    EXPECT_EQ(view.convergence_label()->text(), "95 % confidence (working days): —"); // a document without the record
+    view.load(result_with({{"convergence",
+                            {{"p50_half_width_days", 0.25},
+                             {"p80_half_width_days", 1.35},
+                             {"mean_half_width_days", nullptr},
+                             {"p80_settled_at", 3100}}}}));
+    EXPECT_EQ(view.convergence_label()->text(),
+              "95 % confidence (working days): P50 ± 0.2 · P80 ± 1.4 · mean finish — · the P80 last moved by more "
+              "than a day at 3,100 iterations");
     view.load(result_with({{"risk_rating", "HIGH"}}));
     EXPECT_TRUE(view.tile(5)->styleSheet().contains(c.ACCENT_RED));
 
@@ -296,4 +316,76 @@ TEST_F(MonteCarloTab, InputsLiveInTheSchedulesSidecar)
     EXPECT_EQ(view.count_label(0)->text(), "2 custom");
     EXPECT_EQ(view.count_label(1)->text(), "");
     EXPECT_EQ(view.count_label(2)->text(), "2 risks");
+}
+
+// The small schedule's chain has open ends: the run asks first. No leaves it unrun; Yes runs; with the question turned
+// off in the settings it runs without asking. A schedule the window has not analysed runs without asking.
+TEST_F(MonteCarloTab, PoorLogicAsksBeforeTheRun)
+{
+    Session session;
+    const QString path = write_risk_sample(_folder);
+    ASSERT_TRUE(analyse(session, path));
+    MonteCarloView view;
+    view.set_session(&session);
+    view.set_xer_path(path);
+    view.iterations_box()->setValue(1000);
+    {
+        prompts::Script script; // no answer reads as No
+        view.run();
+        ASSERT_EQ(script.questions.size(), 1);
+        EXPECT_TRUE(script.questions[0].startsWith("Schedule Logic|The schedule logic fails Missing Logic"))
+            << script.questions[0].toStdString();
+        EXPECT_TRUE(script.questions[0].endsWith("%): the risk result may not reflect the real spread of the "
+                                                 "finish.\n\nRun the Monte Carlo analysis anyway?"));
+        EXPECT_FALSE(session.risk_running());
+        EXPECT_TRUE(view.run_button()->isEnabled());
+        EXPECT_EQ(view.status_label()->text(),
+                  "Monte Carlo run not started: the schedule logic fails the risk quality gate.");
+    }
+    {
+        prompts::Script script;
+        script.answer(true);
+        view.run();
+        EXPECT_EQ(script.questions.size(), 1);
+        EXPECT_TRUE(session.risk_running());
+        ASSERT_TRUE(wait_for_run(session));
+    }
+    Doc settings = config::default_settings();
+    settings["risk"]["ask_before_poor_logic"] = false;
+    session.set_settings(settings);
+    {
+        prompts::Script script;
+        view.run();
+        EXPECT_TRUE(script.questions.isEmpty());
+        ASSERT_TRUE(wait_for_run(session));
+    }
+    session.set_settings(config::default_settings());
+    view.set_xer_path(write_risk_sample(_folder, QStringLiteral("other.xer")));
+    prompts::Script script;
+    view.run();
+    EXPECT_TRUE(script.questions.isEmpty());
+    ASSERT_TRUE(wait_for_run(session));
+}
+
+// Until stable, the iterations set are the most the run may take: the small schedule settles in its first round of
+// 1,000, and the status and the confidence line say so.
+TEST_F(MonteCarloTab, UntilStableStopsOnceTheP80Settles)
+{
+    Session session;
+    MonteCarloView view;
+    view.set_session(&session);
+    view.set_xer_path(write_risk_sample(_folder));
+    view.iterations_box()->setValue(20000);
+    view.until_stable_box()->setChecked(true);
+    view.run();
+    ASSERT_TRUE(wait_for_run(session));
+    const Doc& result = *view.get_results();
+    EXPECT_EQ(result["config"]["iterations"], 1000);
+    EXPECT_EQ(result["until_stable"]["rounds"], 1);
+    EXPECT_EQ(result["until_stable"]["max_iterations"], 20000);
+    ASSERT_TRUE(result["until_stable"]["settled"].get<bool>());
+    EXPECT_LE(result["convergence"]["p80_half_width_days"].get<double>(), 1.0);
+    EXPECT_EQ(view.status_label()->text(),
+              "Complete — 1,000 iterations in 1 round(s); the P80 is known to within a working day.");
+    EXPECT_TRUE(view.convergence_label()->text().startsWith("95 % confidence (working days): P50 ± "));
 }

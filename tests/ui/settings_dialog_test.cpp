@@ -119,6 +119,10 @@ TEST_F(SettingsDialogTest, OkKeepsWhatTheDialogDoesNotEditAndNoSecretInTheFile)
     text_field(dialog, "sharing", "slack_webhook_url")->setText("https://hooks.slack.com/services/T1/B2/secret-hook");
     text_field(dialog, "sharing", "email_smtp_password")->setText("pa55-secret");
     text_field(dialog, "branding", "firm_name")->setText("  Acme Co.  ");
+    QCheckBox* ask = check_box(dialog, "risk", "ask_before_poor_logic"); // on the DCMA tab, on by default
+    ASSERT_NE(ask, nullptr);
+    EXPECT_TRUE(ask->isChecked());
+    ask->setChecked(false);
     dialog.accept();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
 
@@ -135,6 +139,7 @@ TEST_F(SettingsDialogTest, OkKeepsWhatTheDialogDoesNotEditAndNoSecretInTheFile)
     EXPECT_EQ(stored["dcma"]["future_threshold"], 7);
     EXPECT_EQ(stored["dcma"]["logic_pct"], Doc(0.125));
     EXPECT_EQ(stored["branding"]["firm_name"], "Acme Co.");
+    EXPECT_EQ(stored["risk"]["ask_before_poor_logic"], false);
     EXPECT_EQ(dialog.get_settings()["dcma"]["logic_pct"], Doc(0.125));
 }
 

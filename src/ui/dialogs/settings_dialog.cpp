@@ -428,6 +428,14 @@ QWidget* SettingsDialog::_threshold_tab(const char* group)
         label->setToolTip(box->toolTip());
         form->addRow(label, _checked(QLatin1String(group), QString::fromUtf8(field.key), box));
     }
+    if (QLatin1String(group) == QLatin1String("dcma")) {
+        // The risk quality gate reads checks 1, 2, 5 and 7 of this assessment.
+        auto* ask = new QCheckBox(
+            QStringLiteral("Ask before a Monte Carlo run when Missing Logic, Leads, Hard Constraints or Negative Float "
+                           "fails"));
+        _inputs.insert(QStringLiteral("risk.ask_before_poor_logic"), ask);
+        form->addRow(ask);
+    }
     return scrolled(form);
 }
 
@@ -667,6 +675,9 @@ void SettingsDialog::fill(const Doc& settings)
         static_cast<QCheckBox*>(input(QStringLiteral("reports"), QLatin1String(key)))
             ->setChecked(switch_of(member(reports, key), true));
 
+    static_cast<QCheckBox*>(input(QStringLiteral("risk"), "ask_before_poor_logic"))
+        ->setChecked(switch_of(member(member(settings, "risk"), "ask_before_poor_logic"), true));
+
     const Doc& snapshots = member(settings, "snapshots");
     static_cast<QCheckBox*>(input(QStringLiteral("snapshots"), "auto_save"))
         ->setChecked(switch_of(member(snapshots, "auto_save"), true));
@@ -718,6 +729,8 @@ Doc SettingsDialog::collect() const
         } else if (name == QLatin1String("reports")) {
             for (const auto& [key, text] : REPORT_SWITCHES)
                 values[key] = switched(group, key);
+        } else if (name == QLatin1String("risk")) {
+            values["ask_before_poor_logic"] = switched(group, "ask_before_poor_logic");
         } else if (name == QLatin1String("snapshots")) {
             values["auto_save"] = switched(group, "auto_save");
             values["max_age_days"] = whole(group, "max_age_days");

@@ -19,6 +19,7 @@
 #include "forensics/update_diff.h"
 #include "risk/orchestrator.h"
 #include "risk/parsing.h"
+#include "risk/until_stable.h"
 #include "ui/session/pool.h"
 
 namespace corvalith::ui {
@@ -521,7 +522,14 @@ Doc risk_result(const RiskRequest& request, const CancelToken& token, const risk
         risk::SimulationOptions simulation;
         simulation.cancel = token;
         simulation.block_progress = true;
-        return risk::analyze(schedule, config, progress, simulation).to_dict();
+        if (!request.until_stable)
+            return risk::analyze(schedule, config, progress, simulation).to_dict();
+        config.iterations = std::min<qint64>(risk::STABLE_ROUND_ITERATIONS, request.iterations);
+        const risk::StableRun run =
+            risk::analyze_until_stable(schedule, config, request.iterations, progress, simulation);
+        Doc doc = run.result.to_dict();
+        doc["until_stable"] = run.to_doc(request.iterations);
+        return doc;
     } catch (const Cancelled&) {
         throw;
     } catch (const UserError& e) {

@@ -26,11 +26,14 @@ class Mailbox;
 
 // One Monte Carlo run: the schedule file (parsed again by the run), the project of a multi-project file (empty:
 // the reader's choice), the iterations, the risk level ("low", "medium", "high"; any other text runs "standard") and
-// the inputs as they are when the run starts.
+// the inputs as they are when the run starts. A run `until_stable` starts with a round of 1,000 iterations and grows
+// in seeded rounds until its P80 is known to within a working day, `iterations` being the most it runs; its result
+// carries an `until_stable` record.
 struct RiskRequest {
     QString path;
     QString project;
     qint64 iterations = 10000;
+    bool until_stable = false;
     QString level = QStringLiteral("medium");
     risk::McInputs inputs;
 };

@@ -1,5 +1,6 @@
 #include "ui/views/montecarlo_view.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,12 +21,14 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
+#include "engine/risk_quality_gate.h"
 #include "ui/dialogs/correlation_dialog.h"
 #include "ui/dialogs/estimate_dialog.h"
 #include "ui/dialogs/risk_dialog.h"
 #include "ui/session/pool.h"
 #include "ui/session/session.h"
 #include "ui/widgets/finish_chart.h"
+#include "ui/widgets/prompts.h"
 #include "ui/widgets/table_actions.h"
 #include "ui/widgets/theme.h"
 
@@ -35,6 +38,7 @@ namespace {
 
 const QString NO_VALUE = QStringLiteral("—");
 const QString START_TEXT = QStringLiteral("Load a schedule, then click Run Monte Carlo.");
+const QString NO_CONVERGENCE = QStringLiteral("95 % confidence (working days): —");
 constexpr int SENSITIVITY_ROWS = 20;
 
 enum Tile { BASELINE, MEAN, P50, P80, P90, RATING };
@@ -95,6 +99,45 @@ void set_row(QTableWidget* table, int row, const QStringList& cells)
         table->setItem(row, column, new QTableWidgetItem(cells[column]));
 }
 
+// "95 % confidence (working days): P50 ± 0.6 · P80 ± 0.9 · mean finish ± 0.4 · the P80 last moved by more than a
+// day at 3,100 iterations" of a result's convergence record.
+QString convergence_text(const Doc& result)
+{
+    const Doc& record = member(result, "convergence");
+    if (!record.is_object())
+        return NO_CONVERGENCE;
+    const auto half_width = [&record](const char* key) {
+        const Doc& value = member(record, key);
+        return value.is_number() ? QStringLiteral("± ") + QString::fromStdString(fixed(value.get<double>(), 1))
+                                 : NO_VALUE;
+    };
+    QString text = QStringLiteral("95 % confidence (working days): P50 %1 · P80 %2 · mean finish %3")
+                       .arg(half_width("p50_half_width_days"), half_width("p80_half_width_days"),
+                            half_width("mean_half_width_days"));
+    if (const Doc& settled = member(record, "p80_settled_at"); settled.is_number())
+        text += QStringLiteral(" · the P80 last moved by more than a day at %1 iterations")
+                    .arg(QString::fromStdString(thousands(settled.get<std::int64_t>())));
+    return text;
+}
+
+// "Complete — 10,000 iterations." with the spin box's value, or for a run grown until stable how it ended.
+QString completion_text(const Doc& result, int spin_box_value)
+{
+    const Doc& stable = member(result, "until_stable");
+    if (!stable.is_object())
+        return QStringLiteral("Complete — %1 iterations.").arg(QString::fromStdString(thousands(spin_box_value)));
+    const Doc& iterations = member(stable, "iterations");
+    const Doc& rounds = member(stable, "rounds");
+    const QString grown =
+        QStringLiteral("Complete — %1 iterations in %2 round(s)")
+            .arg(QString::fromStdString(thousands(iterations.is_number() ? iterations.get<std::int64_t>() : 0)))
+            .arg(rounds.is_number() ? rounds.get<std::int64_t>() : 1);
+    const Doc& settled = member(stable, "settled");
+    return settled.is_boolean() && settled.get<bool>()
+               ? grown + QStringLiteral("; the P80 is known to within a working day.")
+               : grown + QStringLiteral("; the P80 did not settle within the iterations set.");
+}
+
 QString plural(std::size_t n, const char* one, const char* many)
 {
     if (n == 0)
@@ -145,6 +188,11 @@ QWidget* MonteCarloView::_build_controls()
     _iterations->setValue(10000);
     _iterations->setGroupSeparatorShown(true);
     row->addWidget(_iterations);
+    _until_stable = new QCheckBox(QStringLiteral("Until stable"));
+    _until_stable->setToolTip(
+        QStringLiteral("Run in seeded rounds from 1,000 iterations until the P80 is known to within one working day "
+                       "(95 % confidence), running at most the iterations set."));
+    row->addWidget(_until_stable);
     row->addSpacing(8);
     row->addWidget(new QLabel(QStringLiteral("Risk profile:")));
     _profile = new QComboBox;
@@ -218,8 +266,11 @@ QWidget* MonteCarloView::_build_banner()
     card->setObjectName("mcBanner");
     card->setStyleSheet(QString("QFrame#mcBanner { background: %1; border: 1px solid %2; border-radius: 6px; }")
                             .arg(c.BG_CARD, c.BORDER));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 8, 16, 8);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 8, 16, 8);
+    column->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
     const QStringList captions{"Baseline finish", "Mean finish", "P50", "P80", "P90", "Risk rating"};
     for (int i = 0; i < captions.size(); ++i) {
         auto* tile = new QVBoxLayout;
@@ -231,6 +282,11 @@ QWidget* MonteCarloView::_build_banner()
         tile->addWidget(value);
         row->addLayout(tile, 1);
     }
+    _convergence = styled_label(NO_CONVERGENCE, QString("color: %1; font-size: 11px;").arg(c.TEXT_SECONDARY));
+    _convergence->setToolTip(QStringLiteral(
+        "Half-widths of 95 % confidence intervals from batch means: with another run of the same size, each date "
+        "would most likely fall within this many working days. A wide P80 interval asks for more iterations."));
+    column->addWidget(_convergence);
     return card;
 }
 
@@ -353,6 +409,11 @@ void MonteCarloView::run()
     }
     if (!_session)
         set_session(new Session(this));
+    if (!_logic_allows_run()) {
+        _status->setText(
+            QStringLiteral("Monte Carlo run not started: the schedule logic fails the risk quality gate."));
+        return;
+    }
     _bar->setValue(0); // while hidden: a progress bar repaints at once when its value changes on screen
     _running(true);
     _status->setText(QStringLiteral("Starting Monte Carlo…"));
@@ -360,9 +421,28 @@ void MonteCarloView::run()
     request.path = _path;
     request.project = _project;
     request.iterations = _iterations->value();
+    request.until_stable = _until_stable->isChecked();
     request.level = _profile->currentText().toLower();
     request.inputs = _inputs; // the run's own copy: edits from now on are for the next run
     _session->run_risk(std::move(request));
+}
+
+// The schedule shown for this file and project is read against the risk quality gate; a failure asks whether to run
+// anyway, unless the settings turn the question off. Without its analysis at hand the run goes ahead.
+bool MonteCarloView::_logic_allows_run()
+{
+    if (_session->results_path() != _path || _session->results_project() != _project || !_session->full_results())
+        return true;
+    const Doc& ask = member(member(_session->settings(), "risk"), "ask_before_poor_logic");
+    if (ask.is_boolean() && !ask.get<bool>())
+        return true;
+    const Doc gate = engine::risk_quality_gate(member(*_session->full_results(), "dcma"));
+    const Doc& notice = member(gate, "notice");
+    if (!notice.is_string())
+        return true;
+    return prompts::ask(this, QStringLiteral("Schedule Logic"),
+                        QString::fromStdString(notice.get<std::string>()) +
+                            QStringLiteral("\n\nRun the Monte Carlo analysis anyway?"));
 }
 
 void MonteCarloView::cancel_run()
@@ -387,8 +467,7 @@ void MonteCarloView::_on_progress(const QString& stage, double fraction)
 void MonteCarloView::_on_ready(const SharedDoc& result)
 {
     _running(false);
-    _status->setText(
-        QStringLiteral("Complete — %1 iterations.").arg(QString::fromStdString(thousands(_iterations->value()))));
+    _status->setText(completion_text(result ? *result : Doc(), _iterations->value()));
     load(result);
 }
 
@@ -411,6 +490,7 @@ void MonteCarloView::clear()
     release_elsewhere(std::exchange(_result, nullptr));
     for (QLabel* tile : _tiles)
         tile->setText(NO_VALUE);
+    _convergence->setText(NO_CONVERGENCE);
     _tiles[RATING]->setStyleSheet(QString("color: %1; font-size: 18px; font-weight: bold;").arg(colors().TEXT_PRIMARY));
     for (QTableWidget* table : _tables)
         table->setRowCount(0);
@@ -435,6 +515,7 @@ void MonteCarloView::load(const SharedDoc& document)
     _tiles[P90]->setText(date_text(member(p_dates, "P90")));
     const QString rating = text_of(member(result, "risk_rating"));
     _tiles[RATING]->setText(rating.isEmpty() ? NO_VALUE : rating);
+    _convergence->setText(convergence_text(result));
     QString color = c.TEXT_PRIMARY;
     if (rating == QLatin1String("LOW"))
         color = c.ACCENT_GREEN;

@@ -10,6 +10,7 @@
 #include "ui/dialogs/risk_input_dialog.h"
 #include "ui/views/result_view.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -18,8 +19,10 @@ class QSpinBox;
 class QTableWidget;
 
 // The Monte Carlo tab: the run's settings and the three risk inputs of the open schedule (kept in its sidecar), the
-// run with its progress, then the key dates and rating, the finish-date histogram and three tables. The run is one of
-// the session's: it parses the schedule file again on a pool thread and comes back as a result document.
+// run with its progress, then the key dates and rating with how far the run's figures can be trusted, the finish-date
+// histogram and three tables. The run is one of the session's: it parses the schedule file again on a pool thread and
+// comes back as a result document. Before a run, a schedule whose logic fails the risk quality gate asks first
+// (unless the settings say not to).
 namespace corvalith::ui {
 
 class FinishDistributionChart;
@@ -48,6 +51,8 @@ public:
     const risk::McInputs& inputs() const { return _inputs; }
 
     QSpinBox* iterations_box() const { return _iterations; }
+    // Checked: the run grows in seeded rounds until its P80 settles, the iterations being the most it runs.
+    QCheckBox* until_stable_box() const { return _until_stable; }
     QComboBox* profile_box() const { return _profile; }
     QPushButton* estimates_button() const { return _estimates; }
     QPushButton* correlation_button() const { return _correlation; }
@@ -58,6 +63,8 @@ public:
     QProgressBar* progress_bar() const { return _bar; }
     // "Baseline finish", "Mean finish", "P50", "P80", "P90", "Risk rating".
     QLabel* tile(int index) const { return _tiles[static_cast<std::size_t>(index)]; }
+    // The 95 % confidence of P50, P80 and the mean finish and where the P80 settled, under the tiles.
+    QLabel* convergence_label() const { return _convergence; }
     // 0: the percentiles, 1: the sensitivity table, 2: the risks.
     QTableWidget* table(int index) const { return _tables[static_cast<std::size_t>(index)]; }
     FinishDistributionChart* chart() const { return _chart; }
@@ -77,6 +84,7 @@ private:
     QWidget* _build_banner();
     QWidget* _build_tables();
     void _refresh_counts();
+    bool _logic_allows_run();
     void _save_inputs();
     void _running(bool running);
     void _on_progress(const QString& stage, double fraction);
@@ -92,6 +100,7 @@ private:
     QPointer<RiskInputDialog> _dialog;
 
     QSpinBox* _iterations = nullptr;
+    QCheckBox* _until_stable = nullptr;
     QComboBox* _profile = nullptr;
     QPushButton* _estimates = nullptr;
     QPushButton* _correlation = nullptr;
@@ -102,6 +111,7 @@ private:
     QLabel* _status = nullptr;
     QProgressBar* _bar = nullptr;
     std::array<QLabel*, 6> _tiles{};
+    QLabel* _convergence = nullptr;
     std::array<QTableWidget*, 3> _tables{};
     FinishDistributionChart* _chart = nullptr;
 };
