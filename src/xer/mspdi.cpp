@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,31 +16,85 @@
 namespace corvalith::xer::mspdi {
 namespace {
 
-// The values of a record's direct children named in `Names`, read in one pass over the children: a task of a large
-// file has some eighty of them, and looking each field up alone would walk them once per field.
+// A date cell written without an allocation of its own.
+void date_cell(TableWriter& out, std::string_view xml_text)
+{
+    std::array<char, 16> buffer;
+    out.cell(xer_date(xml_text, buffer));
+}
+
+// The values of a record's direct children named in `names`, read in one pass over the children: a task of a large
+// file has some eighty of them, and looking each field up alone would walk them once per field. The names sit in a
+// small open-addressed table with a cheap hash, as most children are not among them and must miss fast.
 template <std::size_t N> class Fields
 {
 public:
     explicit Fields(const std::array<std::string_view, N>& names)
     {
-        for (std::size_t i = 0; i < N; ++i)
-            _index.emplace(names[i], i);
+        for (std::size_t i = 0; i < N; ++i) {
+            std::size_t slot = hash(names[i]);
+            while (_slots[slot].index != N)
+                slot = (slot + 1) % SLOTS;
+            _slots[slot] = Slot{names[i], i};
+        }
     }
     std::array<std::string_view, N> read(const pugi::xml_node& node) const
+    {
+        return read(node, [](std::string_view, const pugi::xml_node&) {});
+    }
+    // The same, calling other(name, child) for each child element not among the names.
+    template <typename Other> std::array<std::string_view, N> read(const pugi::xml_node& node, Other other) const
     {
         std::array<std::string_view, N> values{};
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
-            const auto it = _index.find(local_name(child));
-            if (it != _index.end() && values[it->second].empty())
-                values[it->second] = trim_blanks(child.child_value());
+            const std::string_view name = local_name(child);
+            const std::size_t i = find(name);
+            if (i == N)
+                other(name, child);
+            else if (values[i].empty())
+                values[i] = trim(child.child_value());
         }
         return values;
     }
 
 private:
-    std::unordered_map<std::string_view, std::size_t> _index;
+    static constexpr std::size_t SLOTS = std::bit_ceil(4 * N);
+    struct Slot {
+        std::string_view name;
+        std::size_t index = N; // N: empty
+    };
+    std::array<Slot, SLOTS> _slots{};
+
+    // trim_blanks for a field's text, without a search of the set of blanks for each character.
+    static std::string_view trim(std::string_view text)
+    {
+        const auto blank = [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+        };
+        while (!text.empty() && blank(text.front()))
+            text.remove_prefix(1);
+        while (!text.empty() && blank(text.back()))
+            text.remove_suffix(1);
+        return text;
+    }
+    static std::size_t hash(std::string_view name)
+    {
+        if (name.empty())
+            return 0;
+        const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
+        return (name.size() * 31 + byte(0) * 7 + byte(name.size() / 2) * 131 + byte(name.size() - 1)) % SLOTS;
+    }
+    std::size_t find(std::string_view name) const
+    {
+        for (std::size_t slot = hash(name);; slot = (slot + 1) % SLOTS) {
+            if (_slots[slot].index == N)
+                return N;
+            if (_slots[slot].name == name)
+                return _slots[slot].index;
+        }
+    }
 };
 
 double number_or(std::string_view text, double fallback)
@@ -132,15 +187,11 @@ struct Task {
     double hours = 0.0; // working hours of its duration
 };
 
-std::vector<Link> read_links(const pugi::xml_node& task)
+Link read_link(const pugi::xml_node& link)
 {
-    std::vector<Link> links;
-    for (pugi::xml_node child = task.first_child(); child; child = child.next_sibling())
-        if (local_name(child) == "PredecessorLink")
-            links.push_back(Link{child_text(child, "PredecessorUID"), child_text(child, "Type"),
-                                 child_text(child, "LinkLag"), child_text(child, "LagFormat"),
-                                 child_text(child, "CrossProject")});
-    return links;
+    static const Fields<5> fields({"PredecessorUID", "Type", "LinkLag", "LagFormat", "CrossProject"});
+    const auto f = fields.read(link);
+    return Link{f[0], f[1], f[2], f[3], f[4]};
 }
 
 std::string_view status_of(const Task& t)
@@ -168,6 +219,7 @@ struct Converter {
     {
         const pugi::xml_node tasks_node = root.child("Tasks") ? root.child("Tasks") : find_child(root, "Tasks");
         read_tasks(tasks_node);
+        out.reserve(512 * tasks.size() + 65536); // a task, its links and assignments: some 400 bytes of XER
         write_project();
         write_calendars();
         write_wbs();
@@ -195,10 +247,10 @@ struct Converter {
         out.cell("1");
         out.cell(!p[0].empty() ? p[0] : !p[1].empty() ? p[1] : "Project");
         out.cell(project_calendar);
-        out.cell(xer_date(!p[4].empty() ? p[4] : p[5]));
-        out.cell(xer_date(p[2]));
+        date_cell(out, !p[4].empty() ? p[4] : p[5]);
+        date_cell(out, p[2]);
         out.cell("");
-        out.cell(xer_date(p[3]));
+        date_cell(out, p[3]);
         out.cell("Y");
         out.end_row();
     }
@@ -250,11 +302,19 @@ struct Converter {
         const Fields<TASK_FIELDS.size()> fields(TASK_FIELDS);
         std::vector<std::string> parents{"0"}; // the summary at each outline level, the project node at level 0
         wbs.push_back({"0", "", "", "0"});
-        std::size_t sequence = 0;
+        std::size_t sequence = 0, count = 0;
+        for (pugi::xml_node node = tasks_node.first_child(); node; node = node.next_sibling())
+            ++count;
+        tasks.reserve(count);
+        hours_by_uid.reserve(count);
         for (pugi::xml_node node = tasks_node.first_child(); node; node = node.next_sibling()) {
             if (local_name(node) != "Task")
                 continue;
-            Task t{fields.read(node), {}, {}, 0.0};
+            Task t{{}, {}, {}, 0.0};
+            t.f = fields.read(node, [&](std::string_view name, const pugi::xml_node& child) {
+                if (name == "PredecessorLink")
+                    t.links.push_back(read_link(child));
+            });
             if (t.f[T_UID].empty() || t.f[T_IS_NULL] == "1" || t.f[T_EXTERNAL] == "1")
                 continue;
             const int level = t.f[T_OUTLINE_LEVEL].empty() ? 1 : std::max(0, code_of(t.f[T_OUTLINE_LEVEL]));
@@ -277,7 +337,6 @@ struct Converter {
             const auto hours = duration_hours(t.f[T_DURATION]);
             t.hours = hours ? working_hours(*hours, code_of(t.f[T_DURATION_FORMAT]), day_hours) : 0.0;
             hours_by_uid[t.f[T_UID]] = t.hours;
-            t.links = read_links(node);
             tasks.push_back(std::move(t));
         }
         if (wbs.front()[2].empty())
@@ -351,18 +410,18 @@ struct Converter {
             out.cell(status == "TK_Complete" ? "0" : remaining_text(t, format));
             out.cell(number_text(t.hours));
             out.cell(hours_text(t.f[T_WORK], 0, day_hours));
-            out.cell(xer_date(t.f[T_CONSTRAINT_DATE]));
-            out.cell(xer_date(t.f[T_ACTUAL_START]));
-            out.cell(xer_date(t.f[T_ACTUAL_FINISH]));
-            out.cell(xer_date(t.f[T_LATE_START]));
-            out.cell(xer_date(t.f[T_LATE_FINISH]));
-            out.cell(xer_date(!t.f[T_EARLY_START].empty() ? t.f[T_EARLY_START] : t.f[T_START]));
-            out.cell(xer_date(!t.f[T_EARLY_FINISH].empty() ? t.f[T_EARLY_FINISH] : t.f[T_FINISH]));
-            out.cell(xer_date(t.f[T_START]));
-            out.cell(xer_date(t.f[T_FINISH]));
+            date_cell(out, t.f[T_CONSTRAINT_DATE]);
+            date_cell(out, t.f[T_ACTUAL_START]);
+            date_cell(out, t.f[T_ACTUAL_FINISH]);
+            date_cell(out, t.f[T_LATE_START]);
+            date_cell(out, t.f[T_LATE_FINISH]);
+            date_cell(out, !t.f[T_EARLY_START].empty() ? t.f[T_EARLY_START] : t.f[T_START]);
+            date_cell(out, !t.f[T_EARLY_FINISH].empty() ? t.f[T_EARLY_FINISH] : t.f[T_FINISH]);
+            date_cell(out, t.f[T_START]);
+            date_cell(out, t.f[T_FINISH]);
             out.cell(constraint_type(t.f[T_CONSTRAINT_TYPE]));
             // A deadline is a finish-on-or-before date that does not move the task.
-            out.cell(xer_date(t.f[T_DEADLINE]));
+            date_cell(out, t.f[T_DEADLINE]);
             out.cell(t.f[T_DEADLINE].empty() ? "" : "CS_MEOB");
             out.end_row();
         }
@@ -463,8 +522,8 @@ struct Converter {
             out.cell(cost_text(a[7]));
             out.cell(cost_text(a[8]));
             out.cell(resource->second.rate);
-            out.cell(xer_date(a[9]));
-            out.cell(xer_date(finish_field.read(node)[0]));
+            date_cell(out, a[9]);
+            date_cell(out, finish_field.read(node)[0]);
             out.end_row();
         }
     }

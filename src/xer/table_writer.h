@@ -25,14 +25,21 @@ public:
         _text += '\n';
     }
 
+    // Room for about `bytes` of text, so that a large file's text does not grow by copies.
+    void reserve(std::size_t bytes) { _text.reserve(bytes); }
+
     // Starts a row; each cell() adds the next column's value.
     void row() { _text += "%R"; }
     void cell(std::string_view value)
     {
         _text += '\t';
+        // Without an early exit the check vectorises; find_first_of with a set of three calls memchr per character.
+        bool breaks = false;
+        for (const char c : value)
+            breaks |= c == '\t' || c == '\n' || c == '\r';
         const std::size_t start = _text.size();
         _text += value;
-        if (value.find_first_of("\t\n\r") != std::string_view::npos)
+        if (breaks)
             for (std::size_t i = start; i < _text.size(); ++i)
                 if (_text[i] == '\t' || _text[i] == '\n' || _text[i] == '\r')
                     _text[i] = ' ';

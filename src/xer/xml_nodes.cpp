@@ -1,5 +1,6 @@
 #include "xer/xml_nodes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/errors.h"
@@ -73,9 +74,11 @@ std::optional<DateTime> iso_date(std::string_view text)
 void load_xml(pugi::xml_document& document, std::string& data, std::string_view what)
 {
     // pugixml never fetches an external entity nor expands a declared one; a declaration is refused outright, so
-    // that a reference to it cannot pass on as literal text.
+    // that a reference to it cannot pass on as literal text. An element's text is kept as its value rather than as a
+    // node of its own (child_value reads either): half the nodes of a large export.
     const pugi::xml_parse_result parsed = document.load_buffer_inplace(
-        data.data(), data.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_auto);
+        data.data(), data.size(), pugi::parse_default | pugi::parse_doctype | pugi::parse_embed_pcdata,
+        pugi::encoding_auto);
     if (!parsed)
         throw UserError(std::string(what) + ": " + parsed.description() + " (at byte " + std::to_string(parsed.offset) +
                         ")");
@@ -88,9 +91,14 @@ void load_xml(pugi::xml_document& document, std::string& data, std::string_view 
 
 std::string_view local_name(const pugi::xml_node& node)
 {
-    const std::string_view name = node.name();
-    const std::size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+    // One pass over the name for both its end and its last colon: this runs for every element of a large file.
+    const char* name = node.name();
+    const char* local = name;
+    const char* end = name;
+    for (; *end != '\0'; ++end)
+        if (*end == ':')
+            local = end + 1;
+    return std::string_view(local, static_cast<std::size_t>(end - local));
 }
 
 std::string_view child_text(const pugi::xml_node& node, std::string_view name)
@@ -144,18 +152,28 @@ std::optional<DateTime> xml_date(std::string_view text)
 
 std::string xer_date(std::string_view text)
 {
+    std::array<char, 16> buffer;
+    return std::string(xer_date(text, buffer));
+}
+
+std::string_view xer_date(std::string_view text, std::array<char, 16>& buffer)
+{
     if (text.size() >= 16 && text[4] == '-' && text[7] == '-' && text[10] == 'T' && text[13] == ':') {
-        std::string out(text.substr(0, 16));
-        out[10] = ' ';
-        return out;
+        std::copy_n(text.data(), 16, buffer.data());
+        buffer[10] = ' ';
+        return std::string_view(buffer.data(), 16);
     }
     const auto value = xml_date(text);
     if (!value)
         return {};
     const Civil c = value->civil();
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d", c.year, c.month, c.day, c.hour, c.minute);
-    return buffer;
+    char out[32];
+    const int length =
+        std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d", c.year, c.month, c.day, c.hour, c.minute);
+    if (length != 16) // a year beyond four digits
+        return {};
+    std::copy_n(out, 16, buffer.data());
+    return std::string_view(buffer.data(), 16);
 }
 
 } // namespace corvalith::xer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -69,5 +70,7 @@ std::optional<DateTime> xml_date(std::string_view text);
 // An XML export's date as XER writes it ("2024-03-04T07:00:00" -> "2024-03-04 07:00"); empty for empty or
 // unreadable text.
 std::string xer_date(std::string_view text);
+// The same written into `buffer`, which the result views: the rewrites write millions of dates.
+std::string_view xer_date(std::string_view text, std::array<char, 16>& buffer);
 
 } // namespace corvalith::xer

@@ -14,6 +14,13 @@
 namespace corvalith::xer {
 namespace {
 
+// A date cell written without an allocation of its own.
+void date_cell(TableWriter& out, std::string_view xml_text)
+{
+    std::array<char, 16> buffer;
+    out.cell(xer_date(xml_text, buffer));
+}
+
 constexpr std::string_view MSPDI_NAMESPACE = "http://schemas.microsoft.com/project";
 
 std::string_view after_bom_and_blanks(std::string_view data)
@@ -184,10 +191,10 @@ void write_p6_projects(TableWriter& out, const P6Records& r)
         out.cell(child_text(p, "ObjectId"));
         out.cell(child_text_or(p, "Id", "Name"));
         out.cell(child_text(p, "ActivityDefaultCalendarObjectId"));
-        out.cell(xer_date(child_text_or(p, "DataDate", "CurrentDataDate")));
-        out.cell(xer_date(child_text(p, "PlannedStartDate")));
-        out.cell(xer_date(child_text(p, "MustFinishByDate")));
-        out.cell(xer_date(child_text_or(p, "ScheduledFinishDate", "FinishDate")));
+        date_cell(out, child_text_or(p, "DataDate", "CurrentDataDate"));
+        date_cell(out, child_text(p, "PlannedStartDate"));
+        date_cell(out, child_text(p, "MustFinishByDate"));
+        date_cell(out, child_text_or(p, "ScheduledFinishDate", "FinishDate"));
         out.cell("Y");
         std::string_view path_type = child_text(p, "CriticalActivityPathType");
         for (pugi::xml_node child = p.first_child(); child && path_type.empty(); child = child.next_sibling())
@@ -358,23 +365,23 @@ void write_p6_activities(TableWriter& out, const P6Records& r)
         out.cell(child_text(a, "RemainingDuration"));
         out.cell(child_text_or(a, "PlannedDuration", "OriginalDuration"));
         out.cell(child_text(a, "PlannedLaborUnits"));
-        out.cell(xer_date(child_text(a, "PrimaryConstraintDate")));
-        out.cell(xer_date(child_text(a, "ActualStartDate")));
-        out.cell(xer_date(child_text(a, "ActualFinishDate")));
-        out.cell(xer_date(child_text_or(a, "LateStartDate", "RemainingLateStartDate")));
-        out.cell(xer_date(child_text_or(a, "LateFinishDate", "RemainingLateFinishDate")));
-        out.cell(xer_date(child_text(a, "ExpectedFinishDate")));
-        out.cell(xer_date(child_text_or(a, "EarlyStartDate", "RemainingEarlyStartDate")));
-        out.cell(xer_date(child_text_or(a, "EarlyFinishDate", "RemainingEarlyFinishDate")));
-        out.cell(xer_date(child_text(a, "PlannedStartDate")));
-        out.cell(xer_date(child_text(a, "PlannedFinishDate")));
+        date_cell(out, child_text(a, "PrimaryConstraintDate"));
+        date_cell(out, child_text(a, "ActualStartDate"));
+        date_cell(out, child_text(a, "ActualFinishDate"));
+        date_cell(out, child_text_or(a, "LateStartDate", "RemainingLateStartDate"));
+        date_cell(out, child_text_or(a, "LateFinishDate", "RemainingLateFinishDate"));
+        date_cell(out, child_text(a, "ExpectedFinishDate"));
+        date_cell(out, child_text_or(a, "EarlyStartDate", "RemainingEarlyStartDate"));
+        date_cell(out, child_text_or(a, "EarlyFinishDate", "RemainingEarlyFinishDate"));
+        date_cell(out, child_text(a, "PlannedStartDate"));
+        date_cell(out, child_text(a, "PlannedFinishDate"));
         out.cell(constraint(child_text(a, "PrimaryConstraintType")));
-        out.cell(xer_date(child_text(a, "SuspendDate")));
-        out.cell(xer_date(child_text(a, "ResumeDate")));
-        out.cell(xer_date(child_text(a, "SecondaryConstraintDate")));
+        date_cell(out, child_text(a, "SuspendDate"));
+        date_cell(out, child_text(a, "ResumeDate"));
+        date_cell(out, child_text(a, "SecondaryConstraintDate"));
         out.cell(constraint(child_text(a, "SecondaryConstraintType")));
-        out.cell(xer_date(child_text(a, "RemainingEarlyStartDate")));
-        out.cell(xer_date(child_text(a, "RemainingEarlyFinishDate")));
+        date_cell(out, child_text(a, "RemainingEarlyStartDate"));
+        date_cell(out, child_text(a, "RemainingEarlyFinishDate"));
         out.end_row();
     }
 }
@@ -431,8 +438,8 @@ void write_p6_resources(TableWriter& out, const P6Records& r)
         out.cell(child_text(a, "RemainingCost"));
         out.cell(child_text(a, "ActualRegularCost"));
         out.cell(child_text(a, "PricePerUnit"));
-        out.cell(xer_date(child_text(a, "PlannedStartDate")));
-        out.cell(xer_date(child_text(a, "PlannedFinishDate")));
+        date_cell(out, child_text(a, "PlannedStartDate"));
+        date_cell(out, child_text(a, "PlannedFinishDate"));
         out.end_row();
     }
 }
@@ -441,6 +448,7 @@ std::string p6_xml_text(const pugi::xml_node& root)
 {
     const P6Records records = gather_p6(root);
     TableWriter out;
+    out.reserve(640 * records.activities.size() + 160 * records.relationships.size() + 65536);
     write_p6_projects(out, records);
     write_p6_schedule_options(out, records);
     write_p6_calendars(out, records);
