@@ -321,10 +321,14 @@ private:
     void _read_work_week(const pugi::xml_node& node, CalendarParts& parts)
     {
         WorkWeek week;
-        const auto first = day_of(child_text(node.child("TimePeriod"), "FromDate"));
+        pugi::xml_node period;
+        for (pugi::xml_node child = node.first_child(); child && !period; child = child.next_sibling())
+            if (local_name(child) == "TimePeriod")
+                period = child;
+        const auto first = day_of(child_text(period, "FromDate"));
         if (!first)
             return;
-        const auto last = day_of(child_text(node.child("TimePeriod"), "ToDate"));
+        const auto last = day_of(child_text(period, "ToDate"));
         const DayWindow bounds = _bounds(*first, last);
         week.first = std::max(*first, bounds.first);
         week.last = std::min(last.value_or(NEVER), bounds.last);
