@@ -24,6 +24,7 @@
 #include "common/doc.h"
 #include "common/errors.h"
 #include "engine/analysis.h"
+#include "report_test_support.h"
 #include "reports/chart_images.h"
 #include "reports/report_bundle.h"
 #include "test_paths.h"
@@ -33,53 +34,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The chart pictures set text with Qt's fonts: a GUI application on the offscreen platform. A test can take it away
-// to see the workbook without pictures.
-class GuiApplication : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(_argc, _argv);
-    }
-    void TearDown() override { app.reset(); }
-
-    static inline std::unique_ptr<QGuiApplication> app;
-
-private:
-    int _argc = 1;
-    char _name[24] = "excel_report_test";
-    char* _argv[2] = {_name, nullptr};
-};
-[[maybe_unused]] ::testing::Environment* const gui = ::testing::AddGlobalTestEnvironment(new GuiApplication);
-
-std::string run(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> chunk{};
-    while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-        out.append(chunk.data(), n);
-    const int code = ::pclose(pipe);
-    if (status)
-        *status = code;
-    return out;
-}
-
-// What the workbook holds, as xlsx_dump.py prints it.
-Doc read_workbook(const fs::path& file, bool rows_only = false)
-{
-    int status = -1;
-    const std::string out = run(std::string("/usr/bin/python3 '" CORVALITH_SOURCE_DIR "/tests/reports/xlsx_dump.py' ") +
-                                    (rows_only ? "--rows '" : "'") + file.string() + "'",
-                                &status);
-    if (status != 0)
-        throw std::runtime_error("xlsx_dump.py failed: " + out);
-    return Doc::parse(out);
-}
+// The chart pictures set text with Qt's fonts. A test can take the application away to see the workbook without
+// pictures.
+using GuiApplication = report_tests::OffscreenGuiApplication;
+[[maybe_unused]] ::testing::Environment* const gui =
+    ::testing::AddGlobalTestEnvironment(new GuiApplication("excel_report_test"));
+using report_tests::cell;
+using report_tests::read_workbook;
+using report_tests::run;
+using report_tests::sheet_of;
 
 std::vector<std::string> sheet_names(const Doc& workbook)
 {
@@ -87,22 +50,6 @@ std::vector<std::string> sheet_names(const Doc& workbook)
     for (const Doc& sheet : workbook["sheets"])
         names.push_back(sheet["name"].get<std::string>());
     return names;
-}
-
-const Doc& sheet_of(const Doc& workbook, const std::string& name)
-{
-    for (const Doc& sheet : workbook["sheets"])
-        if (sheet["name"] == name)
-            return sheet;
-    throw std::runtime_error("no sheet " + name);
-}
-
-// A cell that holds a value; null when there is none.
-const Doc& cell(const Doc& sheet, const std::string& address)
-{
-    static const Doc none;
-    const Doc& cells = sheet["cells"];
-    return cells.contains(address) ? cells[address] : none;
 }
 
 bool has_range(const Doc& sheet, const std::string& range)

@@ -15,6 +15,7 @@
 #include "../real_fixtures.h"
 #include "common/doc.h"
 #include "engine/analysis.h"
+#include "report_test_support.h"
 #include "reports/report_bundle.h"
 #include "test_paths.h"
 
@@ -23,40 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The report sets text with Qt's fonts: a GUI application on the offscreen platform.
-class GuiApplication : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        _app = std::make_unique<QGuiApplication>(_argc, _argv);
-    }
-    void TearDown() override { _app.reset(); }
-
-private:
-    int _argc = 1;
-    char _name[16] = "pdf_report_test";
-    char* _argv[2] = {_name, nullptr};
-    std::unique_ptr<QGuiApplication> _app;
-};
-[[maybe_unused]] ::testing::Environment* const gui = ::testing::AddGlobalTestEnvironment(new GuiApplication);
-
-// What a command printed (stdout), and whether it ended well.
-std::string run(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> chunk{};
-    while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-        out.append(chunk.data(), n);
-    const int code = ::pclose(pipe);
-    if (status)
-        *status = code;
-    return out;
-}
+[[maybe_unused]] ::testing::Environment* const gui =
+    ::testing::AddGlobalTestEnvironment(new report_tests::OffscreenGuiApplication("pdf_report_test"));
+using report_tests::run;
 
 std::string page_text(const fs::path& pdf, int page)
 {

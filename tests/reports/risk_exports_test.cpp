@@ -17,6 +17,7 @@
 
 #include "common/doc.h"
 #include "common/errors.h"
+#include "report_test_support.h"
 #include "reports/risk_texts.h"
 #include "risk/orchestrator.h"
 #include "risk/parsing.h"
@@ -27,39 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The PDF sets text and paints its pictures with Qt's fonts: a GUI application on the offscreen platform.
-class GuiApplication : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        _app = std::make_unique<QGuiApplication>(_argc, _argv);
-    }
-    void TearDown() override { _app.reset(); }
-
-private:
-    int _argc = 1;
-    char _name[24] = "risk_exports_test";
-    char* _argv[2] = {_name, nullptr};
-    std::unique_ptr<QGuiApplication> _app;
-};
-[[maybe_unused]] ::testing::Environment* const gui = ::testing::AddGlobalTestEnvironment(new GuiApplication);
-
-std::string run(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> chunk{};
-    while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-        out.append(chunk.data(), n);
-    const int code = ::pclose(pipe);
-    if (status)
-        *status = code;
-    return out;
-}
+[[maybe_unused]] ::testing::Environment* const gui =
+    ::testing::AddGlobalTestEnvironment(new report_tests::OffscreenGuiApplication("risk_exports_test"));
+using report_tests::cell;
+using report_tests::read_workbook;
+using report_tests::run;
+using report_tests::sheet_of;
 
 const Doc& sample_result()
 {
@@ -74,31 +48,6 @@ const Doc& sample_result()
         return risk::analyze(schedule, config).to_dict();
     }();
     return result;
-}
-
-Doc read_workbook(const fs::path& file)
-{
-    int status = -1;
-    const std::string out =
-        run("/usr/bin/python3 '" CORVALITH_SOURCE_DIR "/tests/reports/xlsx_dump.py' '" + file.string() + "'", &status);
-    if (status != 0)
-        throw std::runtime_error("xlsx_dump.py failed: " + out);
-    return Doc::parse(out);
-}
-
-const Doc& sheet_of(const Doc& workbook, const std::string& name)
-{
-    for (const Doc& sheet : workbook["sheets"])
-        if (sheet["name"] == name)
-            return sheet;
-    throw std::runtime_error("no sheet " + name);
-}
-
-const Doc& cell(const Doc& sheet, const std::string& address)
-{
-    static const Doc none;
-    const Doc& cells = sheet["cells"];
-    return cells.contains(address) ? cells[address] : none;
 }
 
 // The value of a cell; null for an empty one.
