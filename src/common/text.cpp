@@ -80,6 +80,18 @@ bool next_code_point(std::string_view text, std::size_t i, unsigned& code, std::
     return true;
 }
 
+std::string_view first_code_points(std::string_view text, std::size_t count)
+{
+    std::size_t at = 0;
+    for (std::size_t taken = 0; taken < count && at < text.size(); ++taken) {
+        unsigned code = 0;
+        std::size_t length = 1;
+        next_code_point(text, at, code, length);
+        at += length;
+    }
+    return text.substr(0, at);
+}
+
 bool is_valid_utf8(std::string_view text)
 {
     unsigned code = 0;

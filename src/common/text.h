@@ -20,6 +20,9 @@ std::string_view trim_unicode_blanks(std::string_view text);
 // malformed one: a stray or overlong byte, a cut sequence, a surrogate, anything above U+10FFFF.
 bool next_code_point(std::string_view text, std::size_t i, unsigned& code, std::size_t& length);
 
+// The first `count` characters (code points; a malformed byte counts as one) of UTF-8 text, never splitting one.
+std::string_view first_code_points(std::string_view text, std::size_t count);
+
 // Whether `text` is well-formed UTF-8 (no stray or overlong bytes, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 

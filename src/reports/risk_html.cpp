@@ -111,19 +111,6 @@ std::string script_json(const Doc& figures)
     return out;
 }
 
-// The first `count` characters (code points) of UTF-8 text.
-std::string first_characters(const std::string& text, std::size_t count)
-{
-    std::size_t at = 0;
-    for (std::size_t taken = 0; taken < count && at < text.size(); ++taken) {
-        unsigned code = 0;
-        std::size_t length = 1;
-        next_code_point(text, at, code, length);
-        at += length;
-    }
-    return text.substr(0, at);
-}
-
 // A value of the result as the table writes it: text as it is, numbers in their shortest form, null as nothing.
 std::string cell_text(const Doc& value)
 {
@@ -225,7 +212,7 @@ void criticality_section(std::string& page, const Doc& result)
     for (std::size_t i = 0; top.is_array() && i < top.size() && i < TABLE_ROWS; ++i) {
         const Doc& record = top[i];
         const std::string cells[] = {cell_text(member(record, "task_code")),
-                                     first_characters(text_of(member(record, "name")), TABLE_NAME_CHARS),
+                                     std::string(first_code_points(text_of(member(record, "name")), TABLE_NAME_CHARS)),
                                      cell_text(member(record, "trade")),
                                      cell_text(member(record, "baseline_duration_days")),
                                      cell_text(member(record, "ci_pct")) + "%",

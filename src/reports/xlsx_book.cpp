@@ -24,23 +24,6 @@ std::size_t utf8_length(std::string_view text)
     return length;
 }
 
-void append_column_letters(std::string& out, int column)
-{
-    char letters[4];
-    int count = 0;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        letters[count++] = static_cast<char>('A' + (n - 1) % 26);
-    while (count > 0)
-        out += letters[--count];
-}
-
-void append_integer(std::string& out, long long value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
 std::string cell_name(int row, int column)
 {
     std::string name;

@@ -17,23 +17,6 @@ namespace corvalith::reports {
 
 namespace {
 
-void append_column_letters(std::string& out, int column)
-{
-    char letters[4];
-    int count = 0;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        letters[count++] = static_cast<char>('A' + (n - 1) % 26);
-    while (count > 0)
-        out += letters[--count];
-}
-
-void append_integer(std::string& out, long long value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
 // Text as the content of an XML element of a sheet. Control characters have no XML form: Excel writes them as
 // _xHHHH_, and so do we.
 void append_xml_text(std::string& out, std::string_view text)
@@ -69,6 +52,23 @@ bool is_blank(char c)
 }
 
 } // namespace
+
+void append_column_letters(std::string& out, int column)
+{
+    char letters[4];
+    int count = 0;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters[count++] = static_cast<char>('A' + (n - 1) % 26);
+    while (count > 0)
+        out += letters[--count];
+}
+
+void append_integer(std::string& out, long long value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
 
 BulkRow::BulkRow(std::string& xml, const std::vector<int>& styles, int row) : _xml(xml), _styles(styles)
 {

@@ -11,6 +11,11 @@
 // the rows libxlsxwriter wrote. Text goes in as inline strings, never as formulas.
 namespace corvalith::reports {
 
+// A sheet's column letters (0 -> "A", 26 -> "AA") and a whole number, appended to `out`: the two parts of a cell's
+// name.
+void append_column_letters(std::string& out, int column);
+void append_integer(std::string& out, long long value);
+
 // The cells of one row of a sheet's bulk rows (XlsxSheet::append_rows), written left to right. `style` is the index
 // of the cell's format in the list given to append_rows.
 class BulkRow

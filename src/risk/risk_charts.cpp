@@ -37,19 +37,6 @@ constexpr std::size_t TABLE_ROWS = 20;
 constexpr std::size_t TABLE_NAME_CHARS = 48;
 constexpr int FLOAT_BINS = 40;
 
-// The first `count` characters (code points) of UTF-8 text.
-std::string first_characters(const std::string& text, std::size_t count)
-{
-    std::size_t at = 0;
-    for (std::size_t taken = 0; taken < count && at < text.size(); ++taken) {
-        unsigned code = 0;
-        std::size_t length = 1;
-        next_code_point(text, at, code, length);
-        at += length;
-    }
-    return text.substr(0, at);
-}
-
 std::string text_of(const Doc& value)
 {
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -342,7 +329,7 @@ Doc tornado(const Doc& top_by_ssi)
         const double ssi = number_or(member(*row, "ssi"), 0.0);
         trace["x"].push_back(ssi);
         trace["y"].push_back(text_of(member(*row, "task_code")) + " " +
-                             first_characters(text_of(member(*row, "name")), TORNADO_NAME_CHARS));
+                             std::string(first_code_points(text_of(member(*row, "name")), TORNADO_NAME_CHARS)));
         const int green = static_cast<int>(190.0 * (1.0 - ssi / largest) + 20.0);
         colors.push_back("rgb(220," + std::to_string(green) + ",30)");
     }
@@ -386,7 +373,7 @@ Doc criticality(const Doc& top_by_ci)
     for (std::size_t i = 0; i < top_by_ci.size() && i < TABLE_ROWS; ++i) {
         const Doc& record = top_by_ci[i];
         columns[0].push_back(member(record, "task_code"));
-        columns[1].push_back(first_characters(text_of(member(record, "name")), TABLE_NAME_CHARS));
+        columns[1].push_back(std::string(first_code_points(text_of(member(record, "name")), TABLE_NAME_CHARS)));
         columns[2].push_back(member(record, "trade"));
         columns[3].push_back(member(record, "baseline_duration_days"));
         columns[4].push_back(member(record, "ci_pct"));

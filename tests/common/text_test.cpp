@@ -71,3 +71,24 @@ TEST(IsValidUtf8, AcceptsWellFormedTextOnly)
         EXPECT_EQ(is_valid_utf8(c.text), c.valid);
     }
 }
+
+TEST(FirstCodePoints, NeverSplitsACharacter)
+{
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"Pour slab", 4, "Pour"},
+        {"Pour", 10, "Pour"},
+        {"caf\xC3\xA9 \xF0\x9F\x8F\x97 x", 6, "caf\xC3\xA9 \xF0\x9F\x8F\x97"}, // two- and four-byte characters whole
+        {"\xE2\x80\x94\xE2\x80\x94", 1, "\xE2\x80\x94"},
+        {"caf\xE9!", 4, "caf\xE9"}, // a malformed byte is one character
+        {"abc", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(first_code_points(c.text, c.count), c.first);
+    }
+}
