@@ -8,8 +8,8 @@
 // Schedule files of three kinds read into the one XER table layout: P6's XER text, P6's XML export (root element
 // APIBusinessObjects) and Microsoft Project's XML (MSPDI: root Project in the namespace
 // http://schemas.microsoft.com/project). The XML forms are rewritten as the XER tables the readers already take
-// (PROJECT, CALENDAR, PROJWBS, TASK, TASKPRED, RSRC, TASKRSRC), so every analysis runs on them unchanged;
-// docs/schedule-formats.md lists where each column comes from.
+// (PROJECT, CALENDAR, PROJWBS, TASK, TASKPRED, RSRC, TASKRSRC; SCHEDOPTIONS from P6 XML), so every analysis runs on
+// them unchanged; docs/schedule-formats.md lists where each column comes from.
 namespace corvalith::xer {
 
 enum class ScheduleFormat { XER, P6_XML, MSPDI };
