@@ -597,8 +597,9 @@ template <typename View> View* tab_of(MainWindow& window)
 
 } // namespace
 
-// The Monte Carlo tab learns the schedule from each run; a theme switch during a risk run builds a tab that follows the
-// run to its end, and another switch keeps the schedule and the result shown.
+// The Monte Carlo tab learns the schedule from each run and reads its logic against the risk quality gate before a
+// run; a theme switch during a risk run builds a tab that follows the run to its end, and another switch keeps the
+// schedule and the result shown.
 TEST_F(MainWindowTest, TheMonteCarloTabOutlivesAThemeSwitch)
 {
     MainWindow window;
@@ -610,7 +611,11 @@ TEST_F(MainWindowTest, TheMonteCarloTabOutlivesAThemeSwitch)
     EXPECT_EQ(view->status_label()->text(), "Ready. Loaded: sample-project.xer");
     view->iterations_box()->setValue(50000);
     QSignalSpy ready(window.session(), &Session::risk_ready);
+    _prompts.answer(true); // the sample has leads and negative float: the tab asks before running it
     view->run();
+    ASSERT_EQ(_prompts.questions.size(), 1);
+    EXPECT_TRUE(_prompts.questions[0].startsWith("Schedule Logic|The schedule logic fails Leads (Negative Lag) and "
+                                                 "Negative Float (4 of 99 activities, 4.0%)"));
     window.switch_theme("light");
     MonteCarloView* rebuilt = window.monte_carlo();
     ASSERT_NE(rebuilt, view);
